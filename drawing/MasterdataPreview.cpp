@@ -120,14 +120,10 @@ QString ArmPreviewCaption(const ArmModel& arm, const MasterdataPreviewOptions& o
 void DrawLabelIn(Canvas& canvas, const DimensionLine& line, const QRectF& box, double fontPixels,
                  double corner);
 
-// Every line first, then the labels, so no line runs over a label drawn before it.
-void DrawDimensions(Canvas& canvas, const std::vector<DimensionLine>& lines, const std::vector<QRectF>& boxes)
-{
-    for (const DimensionLine& line : lines)
-        DrawDimensionLine(canvas, line);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        DrawDimensionLabel(canvas, lines[i], boxes[i]);
-}
+// Every line is drawn before the labels, so no line runs over a label drawn before it.
+void DrawPlacedLabels(Canvas& canvas, std::span<const DimensionLine> lines, std::span<const QString> texts,
+                      std::span<const QRectF> boxes, std::span<const QLineF> leaders, double fontPixels,
+                      bool compact);
 
 // A round mold as the 3D view draws it: 24 sides and the cap towards the viewer, in the top
 // face's colour; it has no orientation to mark.
@@ -189,7 +185,9 @@ void DrawMoldPreview(Canvas& canvas, QSize size, const MoldRecord& mold,
     else
         DrawBoxBody(canvas, g, BoxOf(mold));
 
-    DrawDimensions(canvas, g.dimensions, g.labels);
+    for (const DimensionLine& line : g.dimensions)
+        DrawDimensionLine(canvas, line);
+    DrawPlacedLabels(canvas, g.dimensions, g.texts, g.labels, g.leaders, g.fontPixels, g.compact);
     DrawCaption(canvas, size, MoldPreviewCaption(mold, options.unit));
 }
 
@@ -252,6 +250,16 @@ std::vector<QPointF> LabelCentres(const DimensionLine& line, const QRectF& pane)
         for (int k = 1; k <= 8; ++k)
             for (const double t : {0.5 + 0.05 * k, 0.5 - 0.05 * k})
                 centres.push_back(intoPane(along(t) + side * line.labelOffset));
+    }
+    // Past either end of the line, in its direction (above or below an upright one).
+    const QPointF d = line.to - line.from;
+    const double length = std::hypot(d.x(), d.y());
+    if (length >= 1) {
+        const QPointF u = d / length;
+        const QSizeF box = DimensionLabelBox(line, QPointF()).size();
+        const double past = std::fabs(u.x()) * box.width() / 2 + std::fabs(u.y()) * box.height() / 2 + 10;
+        centres.push_back(intoPane(line.to + u * past));
+        centres.push_back(intoPane(line.from - u * past));
     }
     const QPointF usual = centres.front();
     std::vector<QPointF> grid;
@@ -317,63 +325,6 @@ QString ValueAlone(const ArmModel& arm, std::size_t index, const MasterdataPrevi
 }
 
 }  // namespace
-
-MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold,
-                                     const MasterdataPreviewOptions& options)
-{
-    const double W = std::max(size.width(), 1);
-    const double H = std::max(size.height(), 1);
-    const MoldBox box = BoxOf(mold);
-    const double hl = box.L / 2, hb = box.B / 2;
-    const Point3d model[8] = {{-hl, -hb, 0},     {hl, -hb, 0},     {hl, hb, 0},     {-hl, hb, 0},
-                              {-hl, -hb, box.T}, {hl, -hb, box.T}, {hl, hb, box.T}, {-hl, hb, box.T}};
-
-    View3d view;
-    view.angleH = FiniteOr(options.angleH, kDefaultAngleH);
-    view.angleV = FiniteOr(options.angleV, kDefaultAngleV);
-    view.scale = 1.0f;
-    const SceneFrame3d unit = MakeSceneFrame3d(view, 0, 0);
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    for (int i = 0; i < 8; ++i) {
-        const QPointF p = ProjectPoint3d(unit, model[i]);
-        minX = i == 0 ? p.x() : std::min(minX, p.x());
-        maxX = i == 0 ? p.x() : std::max(maxX, p.x());
-        minY = i == 0 ? p.y() : std::min(minY, p.y());
-        maxY = i == 0 ? p.y() : std::max(maxY, p.y());
-    }
-    const double dx = std::max(maxX - minX, 1.0);
-    const double dy = std::max(maxY - minY, 1.0);
-    const double s = std::min(0.66 * W / dx, 0.62 * H / dy);
-    view.scale = static_cast<float>(s);
-    view.centreX = static_cast<float>(0.5 * W - s * (minX + maxX) / 2);
-    view.centreY = static_cast<float>(0.54 * H - s * (minY + maxY) / 2);
-
-    MoldPreviewGeometry g;
-    g.frame = MakeSceneFrame3d(view, 0, 0);
-    for (int i = 0; i < 8; ++i)
-        g.corners[i] = ProjectPoint3d(g.frame, model[i]);
-
-    g.dimensions.push_back(ModelDimension(g.frame, {-hl, hb + 0.2 * box.B, 0}, {hl, hb + 0.2 * box.B, 0},
-                                          Labelled(options, DrawingText::LengthDimension, mold.length),
-                                          kDimSpiderOrLength, QPointF(0, 30)));
-    g.dimensions.push_back(ModelDimension(g.frame, {hl + 0.12 * box.L, -hb, 0}, {hl + 0.12 * box.L, hb, 0},
-                                          Labelled(options, DrawingText::WidthDimension, mold.width),
-                                          kDimEnvelopeOrWidth, QPointF(52, 6)));
-    if (mold.height >= 1) {
-        double leftmost = g.corners[0].x();
-        for (const QPointF& p : g.corners)
-            leftmost = std::min(leftmost, p.x());
-        const double x = std::max(96.0, leftmost - 82);
-        const QPointF near = g.corners[0].x() <= g.corners[3].x() ? g.corners[0] : g.corners[3];
-        const double y0 = near.y();
-        const double y1 = y0 - box.T * g.frame.angles.cosV * s;
-        g.dimensions.push_back(DimensionLine{QPointF(x, y0), QPointF(x, y1),
-                                             Labelled(options, DrawingText::HeightDimension, mold.height),
-                                             kDimHeight, QPointF(-64, 0)});
-    }
-    g.labels = PreviewLabelBoxes(size, g.dimensions, mold.name, MoldPreviewCaption(mold, options.unit));
-    return g;
-}
 
 std::vector<QRectF> ArmPreviewLabelBoxes(QSize size, std::span<const DimensionLine> lines,
                                          const ArmModel& arm, const MasterdataPreviewOptions& options)
@@ -553,6 +504,71 @@ double LabelCoverOfLines(std::span<const DimensionLine> lines, std::span<const Q
     }
     return total > 0 ? covered / total : 0.0;
 }
+
+namespace {
+
+// The box and its dimension lines at `zoom` times the fitted view, moved by `shift`. The height
+// line stands off to the left at its usual place, or `beside` the box just clear of it.
+MoldPreviewGeometry MoldGeometryAt(QSize size, const MoldRecord& mold,
+                                   const MasterdataPreviewOptions& options, double zoom, QPointF shift,
+                                   bool beside)
+{
+    const double W = std::max(size.width(), 1);
+    const double H = std::max(size.height(), 1);
+    const MoldBox box = BoxOf(mold);
+    const double hl = box.L / 2, hb = box.B / 2;
+    const Point3d model[8] = {{-hl, -hb, 0},     {hl, -hb, 0},     {hl, hb, 0},     {-hl, hb, 0},
+                              {-hl, -hb, box.T}, {hl, -hb, box.T}, {hl, hb, box.T}, {-hl, hb, box.T}};
+
+    View3d view;
+    view.angleH = FiniteOr(options.angleH, kDefaultAngleH);
+    view.angleV = FiniteOr(options.angleV, kDefaultAngleV);
+    view.scale = 1.0f;
+    const SceneFrame3d unit = MakeSceneFrame3d(view, 0, 0);
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (int i = 0; i < 8; ++i) {
+        const QPointF p = ProjectPoint3d(unit, model[i]);
+        minX = i == 0 ? p.x() : std::min(minX, p.x());
+        maxX = i == 0 ? p.x() : std::max(maxX, p.x());
+        minY = i == 0 ? p.y() : std::min(minY, p.y());
+        maxY = i == 0 ? p.y() : std::max(maxY, p.y());
+    }
+    const double dx = std::max(maxX - minX, 1.0);
+    const double dy = std::max(maxY - minY, 1.0);
+    const double fitted = std::min(0.66 * W / dx, 0.62 * H / dy);
+    const double s = fitted * zoom;
+    view.scale = static_cast<float>(s);
+    // Zoomed about the box's centre point on the floor, where the fitted view puts it.
+    view.centreX = static_cast<float>(0.5 * W - fitted * (minX + maxX) / 2 + shift.x());
+    view.centreY = static_cast<float>(0.54 * H - fitted * (minY + maxY) / 2 + shift.y());
+
+    MoldPreviewGeometry g;
+    g.frame = MakeSceneFrame3d(view, 0, 0);
+    for (int i = 0; i < 8; ++i)
+        g.corners[i] = ProjectPoint3d(g.frame, model[i]);
+
+    g.dimensions.push_back(ModelDimension(g.frame, {-hl, hb + 0.2 * box.B, 0}, {hl, hb + 0.2 * box.B, 0},
+                                          Labelled(options, DrawingText::LengthDimension, mold.length),
+                                          kDimSpiderOrLength, QPointF(0, 30)));
+    g.dimensions.push_back(ModelDimension(g.frame, {hl + 0.12 * box.L, -hb, 0}, {hl + 0.12 * box.L, hb, 0},
+                                          Labelled(options, DrawingText::WidthDimension, mold.width),
+                                          kDimEnvelopeOrWidth, QPointF(52, 6)));
+    if (mold.height >= 1) {
+        double leftmost = g.corners[0].x();
+        for (const QPointF& p : g.corners)
+            leftmost = std::min(leftmost, p.x());
+        const double x = beside ? leftmost - 16 * zoom : std::max(96.0, leftmost - 82);
+        const QPointF near = g.corners[0].x() <= g.corners[3].x() ? g.corners[0] : g.corners[3];
+        const double y0 = near.y();
+        const double y1 = y0 - box.T * g.frame.angles.cosV * s;
+        g.dimensions.push_back(DimensionLine{QPointF(x, y0), QPointF(x, y1),
+                                             Labelled(options, DrawingText::HeightDimension, mold.height),
+                                             kDimHeight, QPointF(-64, 0)});
+    }
+    return g;
+}
+
+}  // namespace
 
 namespace {
 
@@ -756,8 +772,50 @@ QPointF NearestOnSegment(QPointF from, QPointF to, QPointF point)
     return from + d * t;
 }
 
+// From each label set apart to the nearest point of its line; null where the label touches it.
+std::vector<QLineF> LeadersTo(std::span<const DimensionLine> lines, std::span<const QRectF> boxes)
+{
+    std::vector<QLineF> leaders(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const QRectF& box = boxes[i];
+        if (box.isEmpty())
+            continue;
+        const QPointF on = NearestOnSegment(lines[i].from, lines[i].to, box.center());
+        const QPointF edge(std::clamp(on.x(), box.left(), box.right()),
+                           std::clamp(on.y(), box.top(), box.bottom()));
+        if (QLineF(edge, on).length() > 2)
+            leaders[i] = QLineF(edge, on);
+    }
+    return leaders;
+}
+
+// Leaders first, thin and a little faint, so they never hide a label or a line's arrow; then the
+// labels with the texts given.
+void DrawPlacedLabels(Canvas& canvas, std::span<const DimensionLine> lines, std::span<const QString> texts,
+                      std::span<const QRectF> boxes, std::span<const QLineF> leaders, double fontPixels,
+                      bool compact)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i >= leaders.size() || leaders[i].isNull() || boxes[i].isEmpty())
+            continue;
+        canvas.SetOpacity(0.8);
+        canvas.SetStroke(lines[i].colour);
+        canvas.SetStrokeThickness(1);
+        canvas.DrawLine(leaders[i].p1(), leaders[i].p2());
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (boxes[i].isEmpty())
+            continue;
+        DimensionLine shown = lines[i];
+        shown.text = texts[i];
+        DrawLabelIn(canvas, shown, boxes[i], fontPixels, compact ? 3.0 : 5.0);
+    }
+}
+
+constexpr double kNearItsLine = 40.0;
+
 // The labels at their lines sit well: inside the pane, apart, off the title and the caption, clear
-// of every line, and together over a small part of the drawing.
+// of every line, each near its own, and together over a small part of the drawing.
 bool SitWell(QSize size, std::span<const DimensionLine> lines, std::span<const QRectF> boxes,
              std::span<const QRectF> keepClear, const QRectF& drawing)
 {
@@ -775,6 +833,12 @@ bool SitWell(QSize size, std::span<const DimensionLine> lines, std::span<const Q
         for (const DimensionLine& line : lines)
             if (DimensionLineMeets(line, boxes[i]))
                 return false;
+        // Near enough its line to be read as its label without a leader.
+        const QPointF on = NearestOnSegment(lines[i].from, lines[i].to, boxes[i].center());
+        const QPointF edge(std::clamp(on.x(), boxes[i].left(), boxes[i].right()),
+                           std::clamp(on.y(), boxes[i].top(), boxes[i].bottom()));
+        if (QLineF(edge, on).length() > kNearItsLine)
+            return false;
         area += boxes[i].width() * boxes[i].height();
     }
     return area <= kMostLabelArea * drawing.width() * drawing.height();
@@ -881,14 +945,7 @@ ArmPreviewPlan PlanWithScene(QSize size, const ArmModel& arm, const MasterdataPr
             plan.fontPixels = kCompactFont;
             plan.texts = values;
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            const QRectF& box = plan.boxes[i];
-            const QPointF on = NearestOnSegment(plan.lines[i].from, plan.lines[i].to, box.center());
-            const QPointF edge(std::clamp(on.x(), box.left(), box.right()),
-                               std::clamp(on.y(), box.top(), box.bottom()));
-            if (QLineF(edge, on).length() > 2)
-                plan.leaders[i] = QLineF(edge, on);
-        }
+        plan.leaders = LeadersTo(plan.lines, plan.boxes);
         return plan;
     }
     // Too small to set them apart: the values where they meet no line and leave the arm in sight;
@@ -922,22 +979,7 @@ void DrawArmPreview(Canvas& canvas, QSize size, const ArmModel& arm, const Maste
     DrawTitle(canvas, size, FormatArmDisplayText(arm, options.language));
     if (plan.lines.empty())
         return;
-    // Leaders first, thin and a little faint, so they never hide a label or a line's arrow.
-    for (std::size_t i = 0; i < plan.lines.size(); ++i) {
-        if (plan.leaders[i].isNull() || plan.boxes[i].isEmpty())
-            continue;
-        canvas.SetOpacity(0.8);
-        canvas.SetStroke(plan.lines[i].colour);
-        canvas.SetStrokeThickness(1);
-        canvas.DrawLine(plan.leaders[i].p1(), plan.leaders[i].p2());
-    }
-    for (std::size_t i = 0; i < plan.lines.size(); ++i) {
-        if (plan.boxes[i].isEmpty())
-            continue;
-        DimensionLine shown = plan.lines[i];
-        shown.text = plan.texts[i];
-        DrawLabelIn(canvas, shown, plan.boxes[i], plan.fontPixels, plan.compact ? 3.0 : 5.0);
-    }
+    DrawPlacedLabels(canvas, plan.lines, plan.texts, plan.boxes, plan.leaders, plan.fontPixels, plan.compact);
     DrawCaption(canvas, size, ArmPreviewCaption(arm, options));
 }
 
@@ -950,6 +992,79 @@ ArmPreviewPlan PlanArmPreview(QSize size, const ArmModel& arm, const MasterdataP
     const Scene3dData data{result, {}, &arm};
     Scene3d scene;
     return PlanWithScene(area, arm, options, data, scene);
+}
+
+namespace {
+
+QRectF CornerBounds(const MoldPreviewGeometry& g)
+{
+    QPolygonF corners;
+    for (const QPointF& p : g.corners)
+        corners << p;
+    return corners.boundingRect();
+}
+
+QRectF MoldDrawingBounds(const MoldPreviewGeometry& g)
+{
+    QRectF bounds = CornerBounds(g);
+    for (const DimensionLine& line : g.dimensions)
+        bounds = bounds.united(QRectF(line.from, line.to).normalized().adjusted(-0.5, -0.5, 0.5, 0.5));
+    return bounds;
+}
+
+}  // namespace
+
+MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold,
+                                     const MasterdataPreviewOptions& options)
+{
+    const QString caption = MoldPreviewCaption(mold, options.unit);
+    MoldPreviewGeometry g = MoldGeometryAt(size, mold, options, 1.0, QPointF(), false);
+    const std::size_t n = g.dimensions.size();
+    for (const DimensionLine& line : g.dimensions)
+        g.texts.push_back(line.text);
+    g.leaders.assign(n, QLineF());
+    // The labels keep off the box as well as the title and the caption.
+    const QRectF keepClear[] = {CentredTextArea(size, 21, mold.name),
+                                CentredTextArea(size, size.height() - 28, caption), CornerBounds(g)};
+    g.labels = PlaceDimensionLabels(g.dimensions, size, keepClear);
+    if (SitWell(size, g.dimensions, g.labels, keepClear, MoldDrawingBounds(g)))
+        return g;
+
+    const MoldPreviewGeometry near = MoldGeometryAt(size, mold, options, 1.0, QPointF(), true);
+    const Length values[] = {mold.length, mold.width, mold.height};
+    std::vector<QString> shortTexts;
+    std::vector<QSizeF> full, compact;
+    for (std::size_t i = 0; i < n; ++i) {
+        shortTexts.push_back(FormatDisplayLength(values[i], options.unit));
+        full.push_back(DimensionLabelBox(near.dimensions[i], QPointF()).size());
+        compact.push_back(CompactLabelBox(shortTexts.back(), QPointF()).size());
+    }
+    const QRectF drawing = MoldDrawingBounds(near);
+    const QRectF area = ApartArea(size);
+    const QPointF centre(near.frame.view.centreX, near.frame.view.centreY);
+    const auto better = [](const ApartLayout& a, const ApartLayout& b) { return a.zoom >= b.zoom ? a : b; };
+    const ApartLayout whole = better(SetApart(area, centre, drawing, near.dimensions, full, false),
+                                     SetApart(area, centre, drawing, near.dimensions, full, true));
+    const ApartLayout small = better(SetApart(area, centre, drawing, near.dimensions, compact, false),
+                                     SetApart(area, centre, drawing, near.dimensions, compact, true));
+    const bool wholeTexts = whole.zoom >= 0.85 * small.zoom;
+    const ApartLayout& apart = wholeTexts ? whole : small;
+    if (apart.zoom >= 0.6 && apart.zoom * std::max(drawing.width(), drawing.height()) >= 48) {
+        MoldPreviewGeometry moved = MoldGeometryAt(size, mold, options, apart.zoom, apart.shift, true);
+        moved.texts = wholeTexts ? g.texts : shortTexts;
+        moved.labels = apart.boxes;
+        moved.leaders = LeadersTo(moved.dimensions, moved.labels);
+        moved.setApart = true;
+        moved.compact = !wholeTexts;
+        moved.fontPixels = wholeTexts ? 10.5 : kCompactFont;
+        return moved;
+    }
+    // Too small to set them apart: the values where they meet no line and leave the box in sight.
+    g.texts = shortTexts;
+    g.compact = true;
+    g.fontPixels = kCompactFont;
+    g.labels = CompactLabelsAnywhere(size, g.dimensions, g.texts, keepClear);
+    return g;
 }
 
 void DrawArmPreviewDrawing(QPainter& painter, QSize size, const ArmModel& arm,
@@ -969,24 +1084,38 @@ QString MasterdataPreviewToolTip(QSize size, const MasterdataPreviewData& data,
                                  const MasterdataPreviewOptions& options)
 {
     const QSize area(std::max(size.width(), 1), std::max(size.height(), 1));
-    if (data.subject != PreviewSubject::Arms || data.selected < 0
-        || static_cast<std::size_t>(data.selected) >= data.arms.size())
+    // A text shown smaller than its font, or cut.
+    const auto cut = [&area](const QString& text) { return EstimateTextWidth(text) > area.width() - 32; };
+    const auto joined = [](const QString& title, std::span<const DimensionLine> lines,
+                           const QString& caption) {
+        QStringList tip{title};
+        for (const DimensionLine& line : lines)
+            tip << line.text;
+        tip << caption;
+        return tip.join(QLatin1Char('\n'));
+    };
+    const auto leftOut = [](std::span<const QRectF> boxes) {
+        return std::any_of(boxes.begin(), boxes.end(), [](const QRectF& box) { return box.isEmpty(); });
+    };
+    if (data.subject == PreviewSubject::Molds) {
+        if (data.selected < 0 || static_cast<std::size_t>(data.selected) >= data.molds.size())
+            return QString();
+        const MoldRecord& mold = data.molds[static_cast<std::size_t>(data.selected)];
+        const QString caption = MoldPreviewCaption(mold, options.unit);
+        const MoldPreviewGeometry g = BuildMoldPreview(area, mold, options);
+        if (!g.compact && !leftOut(g.labels) && !cut(mold.name) && !cut(caption))
+            return QString();
+        return joined(mold.name, g.dimensions, caption);
+    }
+    if (data.selected < 0 || static_cast<std::size_t>(data.selected) >= data.arms.size())
         return QString();
     const ArmModel& arm = data.arms[static_cast<std::size_t>(data.selected)];
     const QString title = FormatArmDisplayText(arm, options.language);
+    const QString caption = ArmPreviewCaption(arm, options);
     const ArmPreviewPlan plan = PlanArmPreview(area, arm, options);
-    const bool leftOut =
-        std::any_of(plan.boxes.begin(), plan.boxes.end(), [](const QRectF& box) { return box.isEmpty(); });
-    const bool titleCut = EstimateTextWidth(title) > area.width() - 32;
-    const bool captionCut =
-        EstimateTextWidth(ArmPreviewCaption(arm, options)) * 11.0 / 10.5 > area.width() - 32;
-    if (!plan.compact && !leftOut && !titleCut && !captionCut)
+    if (!plan.compact && !leftOut(plan.boxes) && !cut(title) && !cut(caption))
         return QString();
-    QStringList tip{title};
-    for (const DimensionLine& line : plan.lines)
-        tip << line.text;
-    tip << ArmPreviewCaption(arm, options);
-    return tip.join(QLatin1Char('\n'));
+    return joined(title, plan.lines, caption);
 }
 
 void DrawDimensionLabel(Canvas& canvas, const DimensionLine& line, const QRectF& box)

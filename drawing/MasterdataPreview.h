@@ -60,12 +60,19 @@ inline constexpr Argb kDimHeight = 0xFF16A34A;
 
 // What the mold view draws, in screen pixels: the eight box corners (bottom four, then top four,
 // each counter-clockwise from (-L/2, -B/2); a round mold's cylinder stands in that box), the
-// dimensions and their label boxes.
+// dimensions and their labels. The labels keep to their lines where they sit well there (as the
+// arm preview's do, off the box too); otherwise they are set apart beside the box with leaders, or
+// in a pane too small for that show their values where they meet no line and nothing of the box.
 struct MoldPreviewGeometry {
     SceneFrame3d frame;
     QPointF corners[8];
-    std::vector<DimensionLine> dimensions;
-    std::vector<QRectF> labels;
+    std::vector<DimensionLine> dimensions;  // with their full texts
+    std::vector<QRectF> labels;  // empty where left out
+    std::vector<QString> texts;  // the texts drawn
+    std::vector<QLineF> leaders;  // null where none
+    bool setApart = false;
+    bool compact = false;
+    double fontPixels = 10.5;
 };
 MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold,
                                      const MasterdataPreviewOptions& options);
@@ -87,7 +94,7 @@ std::vector<QRectF> ArmPreviewLabelBoxes(QSize size, std::span<const DimensionLi
 // the arm is drawn as large as the rest of the pane allows: their full texts where these leave
 // the drawing nearly as large, else their values alone in a smaller font. A pane too small for
 // that keeps the values where they meet no line, and leaves out a label with no such place.
-inline constexpr double kMostLabelArea = 0.10;
+inline constexpr double kMostLabelArea = 0.05;
 struct ArmPreviewPlan {
     SceneFrame3d frame;  // the view the arm and its dimensions are drawn in
     float zoom = 1.0f;  // of the 3D painter's fitted view

@@ -243,7 +243,7 @@ TEST(MasterdataPreview, DimensionLabelsStayApartAndInsideThePane)
                 options.angleH = view[0];
                 options.angleV = view[1];
                 const MoldPreviewGeometry g = BuildMoldPreview(size, mold, options);
-                EXPECT_TRUE(LabelsReadable(size, g.dimensions, g.labels))
+                EXPECT_TRUE(LabelsReadable(size, g.dimensions, g.labels, !g.compact, true))
                     << mold.height << " " << size.width() << "x" << size.height() << " at " << view[0] << "/"
                     << view[1];
             }
@@ -260,7 +260,7 @@ TEST(MasterdataPreview, DimensionLabelsStayApartAndInsideThePane)
                     << arm.model.toStdString() << " " << size.width() << "x" << size.height();
         }
         for (const QRectF& box : BuildMoldPreview(size, Mold(), MasterdataPreviewOptions{}).labels)
-            EXPECT_TRUE(pane.contains(box)) << size.width() << "x" << size.height();
+            EXPECT_TRUE(box.isEmpty() || pane.contains(box)) << size.width() << "x" << size.height();
     }
 
     // For a person: the preview that hid the spider's label under the envelope's, at several sizes.
@@ -293,13 +293,14 @@ TEST(MasterdataPreview, MoldBoxTopFaceAndDimensions)
     const MoldPreviewGeometry g = BuildMoldPreview(size, molds[0], options);
     const QPointF topCentre = (g.corners[4] + g.corners[5] + g.corners[6] + g.corners[7]) / 4;
     EXPECT_LT(ColourDistanceNear(image, topCentre, 0xFFD9F7E5, 0), 6);
-    // The box fills about two thirds of the width or three fifths of the height.
+    // The box fills about two thirds of the width.
     double minX = 1e9, maxX = -1e9;
     for (const QPointF& p : g.corners) {
         minX = std::min(minX, p.x());
         maxX = std::max(maxX, p.x());
     }
-    EXPECT_LE(maxX - minX, 0.66 * size.width() + 1e-6);
+    EXPECT_LE(maxX - minX, 0.75 * size.width());
+    EXPECT_GE(maxX - minX, 0.5 * size.width());
     ASSERT_EQ(g.dimensions.size(), 3u);
     EXPECT_EQ(g.dimensions[0].text, QStringLiteral("Length 1200 mm"));
     EXPECT_EQ(g.dimensions[1].text, QStringLiteral("Width 800 mm"));
@@ -558,6 +559,71 @@ TEST(MasterdataPreview, ArmDrawingStaysInSightAtEverySize)
             if (a == 0 || a == 5)
                 Save(image, QStringLiteral("masterdata_preview_fit_%1_%2x%3.png")
                                 .arg(a == 0 ? "straight" : "offset")
+                                .arg(size.width())
+                                .arg(size.height()));
+        }
+    }
+}
+
+// The mold's preview at the same sizes: its labels lie over no dimension line and nothing of the
+// box, stay inside the pane and apart, are painted where planned, and a shortened or left-out label
+// or a cut caption puts every text whole in the tooltip.
+TEST(MasterdataPreview, MoldDrawingStaysInSightAtEverySize)
+{
+    MoldRecord flat = Mold(0);
+    MoldRecord tall = Mold(1200000);
+    tall.length = tall.width = 500000;
+    MoldRecord drum = Mold();
+    drum.round = true;
+    drum.length = drum.width = 900000;
+    const MoldRecord molds[] = {Mold(), flat, tall, drum};
+    MasterdataPreviewData data;
+    data.molds = molds;
+    const QSize sizes[] = {{120, 120}, {142, 283}, {142, 379}, {160, 300}, {213, 568}, {260, 420},
+                           {330, 500}, {420, 460}, {560, 460}, {626, 570}, {900, 700}};
+    for (const QSize size : sizes) {
+        for (std::size_t m = 0; m < std::size(molds); ++m) {
+            SCOPED_TRACE(testing::Message() << m << " " << size.width() << "x" << size.height());
+            const MasterdataPreviewOptions options;
+            const MoldPreviewGeometry g = BuildMoldPreview(size, molds[m], options);
+            ASSERT_EQ(g.labels.size(), g.dimensions.size());
+            EXPECT_EQ(LabelCoverOfLines(g.dimensions, g.labels), 0.0);
+            QPolygonF corners;
+            for (const QPointF& p : g.corners)
+                corners << p;
+            const QRectF box = corners.boundingRect();
+            data.selected = static_cast<std::int32_t>(m);
+            const QImage image = Paint(size, data, options);
+            const QRectF pane(QPointF(0, 0), QSizeF(size));
+            std::size_t shown = 0;
+            for (std::size_t i = 0; i < g.labels.size(); ++i) {
+                const QRectF& label = g.labels[i];
+                if (label.isEmpty())
+                    continue;
+                ++shown;
+                EXPECT_TRUE(pane.contains(label));
+                EXPECT_FALSE(label.intersects(box)) << g.texts[i].toStdString() << " over the box";
+                for (std::size_t j = i + 1; j < g.labels.size(); ++j)
+                    EXPECT_FALSE(label.intersects(g.labels[j]));
+                int text = 0;
+                for (int y = static_cast<int>(label.top()) + 2; y < label.bottom() - 2; ++y)
+                    for (int x = static_cast<int>(label.left()) + 2; x < label.right() - 2; ++x)
+                        text += ColourDistanceNear(image, QPointF(x, y), g.dimensions[i].colour, 0) < 120;
+                EXPECT_GT(text, 10) << g.texts[i].toStdString() << " is not painted in its box";
+            }
+            if (size.width() >= 142 && size.height() >= 283) {
+                EXPECT_EQ(shown, g.dimensions.size());
+            }
+            const QString tip = MasterdataPreviewToolTip(size, data, options);
+            if (g.compact || shown < g.dimensions.size()) {
+                for (const DimensionLine& line : g.dimensions)
+                    EXPECT_TRUE(tip.contains(line.text)) << line.text.toStdString();
+            }
+            if (size.width() < 220) {  // the caption no longer fits
+                EXPECT_TRUE(tip.contains(MoldPreviewCaption(molds[m], options.unit)));
+            }
+            if (m == 0)
+                Save(image, QStringLiteral("masterdata_preview_fit_mold_%1x%2.png")
                                 .arg(size.width())
                                 .arg(size.height()));
         }
