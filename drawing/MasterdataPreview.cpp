@@ -624,9 +624,11 @@ constexpr double kMostZoom = 3.0;
 // swaps the axes for bands left and right.
 struct ApartLayout {
     double zoom = 0.0;
+    double reach = 0.0;
     QPointF shift;
     std::vector<QRectF> boxes;
 };
+constexpr double kNearlyAsLarge = 0.85;
 
 ApartLayout SetApart(const QRectF& area, QPointF centre, const QRectF& drawing,
                      std::span<const DimensionLine> lines, std::span<const QSizeF> sizes, bool sideways)
@@ -685,35 +687,46 @@ ApartLayout SetApart(const QRectF& area, QPointF centre, const QRectF& drawing,
         }
         return total;
     };
-    ApartLayout best;
-    double bestReach = 0.0;
-    std::vector<std::vector<std::size_t>> bestAbove, bestBelow;
-    double bestAboveDepth = 0.0, bestBelowDepth = 0.0;
+    struct Split {
+        double zoom = 0.0;
+        double reach = 0.0;  // how far the leaders reach into the drawing
+        std::vector<std::vector<std::size_t>> above, below;
+        double aboveDepth = 0.0, belowDepth = 0.0;
+    };
+    std::vector<Split> splits;
+    double largest = 0.0;
     for (std::size_t k = 0; k <= n; ++k) {
-        const auto above = rowsOf(std::vector<std::size_t>(order.begin(), order.begin() + k));
-        const auto below = rowsOf(std::vector<std::size_t>(order.begin() + k, order.end()));
-        const double bandA = depth(above), bandB = depth(below);
-        double zoom = kMostZoom;
+        Split split;
+        split.above =
+            rowsOf(std::vector<std::size_t>(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(k)));
+        split.below =
+            rowsOf(std::vector<std::size_t>(order.begin() + static_cast<std::ptrdiff_t>(k), order.end()));
+        split.aboveDepth = depth(split.above);
+        split.belowDepth = depth(split.below);
+        split.zoom = kMostZoom;
         if (left + right > 0)
-            zoom = std::min(zoom, (A.width() - 2 * kTickRoom) / (left + right));
+            split.zoom = std::min(split.zoom, (A.width() - 2 * kTickRoom) / (left + right));
         if (up + down > 0)
-            zoom = std::min(zoom, (A.height() - bandA - bandB - 2 * kTickRoom) / (up + down));
-        // How far the leaders reach into the drawing: among splits that draw it about as large,
-        // the one with the shortest leaders.
-        double reach = 0.0;
+            split.zoom = std::min(
+                split.zoom, (A.height() - split.aboveDepth - split.belowDepth - 2 * kTickRoom) / (up + down));
         for (std::size_t r = 0; r < n; ++r)
-            reach += r < k ? nearTop[order[r]] - d.top() : d.bottom() - nearBottom[order[r]];
-        if (zoom > best.zoom * 1.03 || (zoom * 1.03 >= best.zoom && reach < bestReach)) {
-            bestReach = reach;
-            best.zoom = zoom;
-            bestAbove = above;
-            bestBelow = below;
-            bestAboveDepth = bandA;
-            bestBelowDepth = bandB;
-        }
+            split.reach += r < k ? nearTop[order[r]] - d.top() : d.bottom() - nearBottom[order[r]];
+        largest = std::max(largest, split.zoom);
+        splits.push_back(std::move(split));
     }
-    if (!(best.zoom > 0))
+    if (!(largest > 0))
         return {};
+    // Among the splits that draw the arm nearly as large as any, the one with the shortest leaders.
+    const Split* chosen = nullptr;
+    for (const Split& split : splits)
+        if (split.zoom >= kNearlyAsLarge * largest && (!chosen || split.reach < chosen->reach))
+            chosen = &split;
+    ApartLayout best;
+    best.zoom = chosen->zoom;
+    best.reach = chosen->reach;
+    const auto& bestAbove = chosen->above;
+    const auto& bestBelow = chosen->below;
+    const double bestAboveDepth = chosen->aboveDepth, bestBelowDepth = chosen->belowDepth;
     const double z = best.zoom;
     // The bands and the drawing as one block in the middle of the area.
     const double block = bestAboveDepth + 2 * kTickRoom + z * (up + down) + bestBelowDepth;
@@ -759,6 +772,18 @@ ApartLayout SetApart(const QRectF& area, QPointF centre, const QRectF& drawing,
     }
     best.boxes = std::move(boxes);
     return best;
+}
+
+// Of the bands above and below and those left and right, the pair that draws the subject nearly
+// as large as the other with the shorter leaders.
+ApartLayout Closer(ApartLayout a, ApartLayout b)
+{
+    const double largest = std::max(a.zoom, b.zoom);
+    const bool aLarge = a.zoom >= kNearlyAsLarge * largest;
+    const bool bLarge = b.zoom >= kNearlyAsLarge * largest;
+    if (aLarge && bLarge)
+        return a.reach <= b.reach ? a : b;
+    return aLarge ? a : b;
 }
 
 // The nearest point of the segment to a point.
@@ -920,12 +945,11 @@ ArmPreviewPlan PlanWithScene(QSize size, const ArmModel& arm, const MasterdataPr
     }
     const QRectF area = ApartArea(size);
     const QPointF centre(scene.frame.view.centreX, scene.frame.view.centreY);
-    const auto better = [](const ApartLayout& a, const ApartLayout& b) { return a.zoom >= b.zoom ? a : b; };
-    const ApartLayout whole = better(SetApart(area, centre, drawing, plan.lines, full, false),
+    const ApartLayout whole = Closer(SetApart(area, centre, drawing, plan.lines, full, false),
                                      SetApart(area, centre, drawing, plan.lines, full, true));
-    const ApartLayout small = better(SetApart(area, centre, drawing, plan.lines, compact, false),
+    const ApartLayout small = Closer(SetApart(area, centre, drawing, plan.lines, compact, false),
                                      SetApart(area, centre, drawing, plan.lines, compact, true));
-    const bool wholeTexts = whole.zoom >= 0.85 * small.zoom;
+    const bool wholeTexts = whole.zoom >= kNearlyAsLarge * small.zoom;
     const ApartLayout& apart = wholeTexts ? whole : small;
     // The drawing kept at least 48 px across and most of the size the 3D painter gives it.
     const double across = std::max(drawing.width(), drawing.height());
@@ -1042,12 +1066,11 @@ MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold,
     const QRectF drawing = MoldDrawingBounds(near);
     const QRectF area = ApartArea(size);
     const QPointF centre(near.frame.view.centreX, near.frame.view.centreY);
-    const auto better = [](const ApartLayout& a, const ApartLayout& b) { return a.zoom >= b.zoom ? a : b; };
-    const ApartLayout whole = better(SetApart(area, centre, drawing, near.dimensions, full, false),
+    const ApartLayout whole = Closer(SetApart(area, centre, drawing, near.dimensions, full, false),
                                      SetApart(area, centre, drawing, near.dimensions, full, true));
-    const ApartLayout small = better(SetApart(area, centre, drawing, near.dimensions, compact, false),
+    const ApartLayout small = Closer(SetApart(area, centre, drawing, near.dimensions, compact, false),
                                      SetApart(area, centre, drawing, near.dimensions, compact, true));
-    const bool wholeTexts = whole.zoom >= 0.85 * small.zoom;
+    const bool wholeTexts = whole.zoom >= kNearlyAsLarge * small.zoom;
     const ApartLayout& apart = wholeTexts ? whole : small;
     if (apart.zoom >= 0.6 && apart.zoom * std::max(drawing.width(), drawing.height()) >= 48) {
         MoldPreviewGeometry moved = MoldGeometryAt(size, mold, options, apart.zoom, apart.shift, true);
