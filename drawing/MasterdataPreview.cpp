@@ -233,8 +233,8 @@ bool DimensionLineMeets(const DimensionLine& line, const QRectF& box)
 namespace {
 
 // Where a label may go, best first: its usual place, sliding along its line, on the line's other
-// side, then every place of the pane by its distance from the usual one. Centres are moved
-// sideways into the pane as the usual place always was.
+// side, past either end, then every place of the pane by its distance from the usual one. Centres
+// are moved sideways into the pane as the usual place always was.
 std::vector<QPointF> LabelCentres(const DimensionLine& line, const QRectF& pane)
 {
     const double w = DimensionLabelBox(line, QPointF()).width();

@@ -87,7 +87,8 @@ std::vector<QRectF> ArmPreviewLabelBoxes(QSize size, std::span<const DimensionLi
                                          const ArmModel& arm, const MasterdataPreviewOptions& options);
 
 // How the arm preview lays itself out. Where its dimension labels sit well at their lines (each
-// clear of every line, apart, inside the pane, off the title and the caption, all of them together
+// clear of every line and near its own, apart, inside the pane, off the title and the caption, all
+// of them together
 // over no more than kMostLabelArea of the drawing's area), they stay there and the arm keeps the
 // view the 3D painter fits. Otherwise the labels are set apart in bands on two opposite sides of
 // the drawing (above and below, or left and right), each tied to its line by a thin leader, and
@@ -139,9 +140,9 @@ QRectF DimensionLabelBox(const DimensionLine& line, QPointF centre);
 
 // Where the labels of the dimensions go, in their order. A label keeps its usual place (the
 // line's midpoint plus its offset, moved sideways into the pane) unless its box would meet an
-// earlier label, leave the pane, cover a keepClear area (title, caption) or lie across another
-// dimension's line; then it slides along its own line, changes to the line's other side, or
-// takes the nearest free place. No two boxes intersect and each stays inside the pane whenever
+// earlier label, leave the pane, cover a keepClear area (title, caption) or lie across a
+// dimension's line (its own too); then it slides along its own line, changes to the line's other
+// side, goes past one of its ends, or takes the nearest free place. No two boxes intersect and each stays inside the pane whenever
 // the pane has room for them.
 std::vector<QRectF> PlaceDimensionLabels(std::span<const DimensionLine> lines, QSize pane,
                                          std::span<const QRectF> keepClear);
