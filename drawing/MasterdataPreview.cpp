@@ -120,14 +120,10 @@ QString ArmPreviewCaption(const ArmModel& arm, const MasterdataPreviewOptions& o
 void DrawLabelIn(Canvas& canvas, const DimensionLine& line, const QRectF& box, double fontPixels,
                  double corner);
 
-// Every line first, then the labels, so no line runs over a label drawn before it.
-void DrawDimensions(Canvas& canvas, const std::vector<DimensionLine>& lines, const std::vector<QRectF>& boxes)
-{
-    for (const DimensionLine& line : lines)
-        DrawDimensionLine(canvas, line);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        DrawDimensionLabel(canvas, lines[i], boxes[i]);
-}
+// Every line is drawn before the labels, so no line runs over a label drawn before it.
+void DrawPlacedLabels(Canvas& canvas, std::span<const DimensionLine> lines, std::span<const QString> texts,
+                      std::span<const QRectF> boxes, std::span<const QLineF> leaders, double fontPixels,
+                      bool compact);
 
 // A round mold as the 3D view draws it: 24 sides and the cap towards the viewer, in the top
 // face's colour; it has no orientation to mark.
@@ -189,7 +185,9 @@ void DrawMoldPreview(Canvas& canvas, QSize size, const MoldRecord& mold,
     else
         DrawBoxBody(canvas, g, BoxOf(mold));
 
-    DrawDimensions(canvas, g.dimensions, g.labels);
+    for (const DimensionLine& line : g.dimensions)
+        DrawDimensionLine(canvas, line);
+    DrawPlacedLabels(canvas, g.dimensions, g.texts, g.labels, g.leaders, g.fontPixels, g.compact);
     DrawCaption(canvas, size, MoldPreviewCaption(mold, options.unit));
 }
 
@@ -235,8 +233,8 @@ bool DimensionLineMeets(const DimensionLine& line, const QRectF& box)
 namespace {
 
 // Where a label may go, best first: its usual place, sliding along its line, on the line's other
-// side, then every place of the pane by its distance from the usual one. Centres are moved
-// sideways into the pane as the usual place always was.
+// side, past either end, then every place of the pane by its distance from the usual one. Centres
+// are moved sideways into the pane as the usual place always was.
 std::vector<QPointF> LabelCentres(const DimensionLine& line, const QRectF& pane)
 {
     const double w = DimensionLabelBox(line, QPointF()).width();
@@ -252,6 +250,16 @@ std::vector<QPointF> LabelCentres(const DimensionLine& line, const QRectF& pane)
         for (int k = 1; k <= 8; ++k)
             for (const double t : {0.5 + 0.05 * k, 0.5 - 0.05 * k})
                 centres.push_back(intoPane(along(t) + side * line.labelOffset));
+    }
+    // Past either end of the line, in its direction (above or below an upright one).
+    const QPointF d = line.to - line.from;
+    const double length = std::hypot(d.x(), d.y());
+    if (length >= 1) {
+        const QPointF u = d / length;
+        const QSizeF box = DimensionLabelBox(line, QPointF()).size();
+        const double past = std::fabs(u.x()) * box.width() / 2 + std::fabs(u.y()) * box.height() / 2 + 10;
+        centres.push_back(intoPane(line.to + u * past));
+        centres.push_back(intoPane(line.from - u * past));
     }
     const QPointF usual = centres.front();
     std::vector<QPointF> grid;
@@ -275,12 +283,12 @@ LayoutResult EmptyResultFor(const ArmModel& arm)
     return result;
 }
 
-Scene3dOptions SceneOptionsFor(const MasterdataPreviewOptions& options)
+Scene3dOptions SceneOptionsFor(const MasterdataPreviewOptions& options, float zoom = 1.0f)
 {
     Scene3dOptions scene;
     scene.viewAngleH = options.angleH;
     scene.viewAngleV = options.angleV;
-    scene.viewZoom = 1.0f;
+    scene.viewZoom = zoom;
     scene.language = options.language;
     scene.unit = options.unit;
     scene.dataFolder = options.dataFolder;
@@ -290,27 +298,7 @@ Scene3dOptions SceneOptionsFor(const MasterdataPreviewOptions& options)
 
 QString ValueAlone(const ArmModel& arm, std::size_t index, const MasterdataPreviewOptions& options);
 
-void DrawArmPreview(Canvas& canvas, QSize size, const ArmModel& arm, const MasterdataPreviewOptions& options)
-{
-    const LayoutResult result = EmptyResultFor(arm);
-    const Scene3dData data{result, {}, &arm};
-    const Scene3d scene = BuildLayoutScene3d(size, data, SceneOptionsFor(options));
-    PaintLayoutScene3d(canvas, scene, data);
-    DrawTitle(canvas, size, FormatArmDisplayText(arm, options.language));
-    if (scene.kind != Scene3d::Kind::Scene)
-        return;  // a pane of a few pixels: no room for dimensions
-    std::vector<DimensionLine> lines = BuildArmDimensions(scene.frame, arm, options);
-    const ArmPreviewLabels labels = PlanArmPreviewLabels(size, lines, arm, options);
-    for (const DimensionLine& line : lines)
-        DrawDimensionLine(canvas, line);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (labels.boxes[i].isEmpty())
-            continue;
-        lines[i].text = labels.texts[i];
-        DrawLabelIn(canvas, lines[i], labels.boxes[i], labels.fontPixels, labels.compact ? 3.0 : 5.0);
-    }
-    DrawCaption(canvas, size, ArmPreviewCaption(arm, options));
-}
+void DrawArmPreview(Canvas& canvas, QSize size, const ArmModel& arm, const MasterdataPreviewOptions& options);
 
 // The value of a dimension label without its caption ("Spider Ø: 2400 mm" gives "2400 mm").
 QString ValueAlone(const ArmModel& arm, std::size_t index, const MasterdataPreviewOptions& options)
@@ -338,63 +326,6 @@ QString ValueAlone(const ArmModel& arm, std::size_t index, const MasterdataPrevi
 
 }  // namespace
 
-MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold,
-                                     const MasterdataPreviewOptions& options)
-{
-    const double W = std::max(size.width(), 1);
-    const double H = std::max(size.height(), 1);
-    const MoldBox box = BoxOf(mold);
-    const double hl = box.L / 2, hb = box.B / 2;
-    const Point3d model[8] = {{-hl, -hb, 0},     {hl, -hb, 0},     {hl, hb, 0},     {-hl, hb, 0},
-                              {-hl, -hb, box.T}, {hl, -hb, box.T}, {hl, hb, box.T}, {-hl, hb, box.T}};
-
-    View3d view;
-    view.angleH = FiniteOr(options.angleH, kDefaultAngleH);
-    view.angleV = FiniteOr(options.angleV, kDefaultAngleV);
-    view.scale = 1.0f;
-    const SceneFrame3d unit = MakeSceneFrame3d(view, 0, 0);
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    for (int i = 0; i < 8; ++i) {
-        const QPointF p = ProjectPoint3d(unit, model[i]);
-        minX = i == 0 ? p.x() : std::min(minX, p.x());
-        maxX = i == 0 ? p.x() : std::max(maxX, p.x());
-        minY = i == 0 ? p.y() : std::min(minY, p.y());
-        maxY = i == 0 ? p.y() : std::max(maxY, p.y());
-    }
-    const double dx = std::max(maxX - minX, 1.0);
-    const double dy = std::max(maxY - minY, 1.0);
-    const double s = std::min(0.66 * W / dx, 0.62 * H / dy);
-    view.scale = static_cast<float>(s);
-    view.centreX = static_cast<float>(0.5 * W - s * (minX + maxX) / 2);
-    view.centreY = static_cast<float>(0.54 * H - s * (minY + maxY) / 2);
-
-    MoldPreviewGeometry g;
-    g.frame = MakeSceneFrame3d(view, 0, 0);
-    for (int i = 0; i < 8; ++i)
-        g.corners[i] = ProjectPoint3d(g.frame, model[i]);
-
-    g.dimensions.push_back(ModelDimension(g.frame, {-hl, hb + 0.2 * box.B, 0}, {hl, hb + 0.2 * box.B, 0},
-                                          Labelled(options, DrawingText::LengthDimension, mold.length),
-                                          kDimSpiderOrLength, QPointF(0, 30)));
-    g.dimensions.push_back(ModelDimension(g.frame, {hl + 0.12 * box.L, -hb, 0}, {hl + 0.12 * box.L, hb, 0},
-                                          Labelled(options, DrawingText::WidthDimension, mold.width),
-                                          kDimEnvelopeOrWidth, QPointF(52, 6)));
-    if (mold.height >= 1) {
-        double leftmost = g.corners[0].x();
-        for (const QPointF& p : g.corners)
-            leftmost = std::min(leftmost, p.x());
-        const double x = std::max(96.0, leftmost - 82);
-        const QPointF near = g.corners[0].x() <= g.corners[3].x() ? g.corners[0] : g.corners[3];
-        const double y0 = near.y();
-        const double y1 = y0 - box.T * g.frame.angles.cosV * s;
-        g.dimensions.push_back(DimensionLine{QPointF(x, y0), QPointF(x, y1),
-                                             Labelled(options, DrawingText::HeightDimension, mold.height),
-                                             kDimHeight, QPointF(-64, 0)});
-    }
-    g.labels = PreviewLabelBoxes(size, g.dimensions, mold.name, MoldPreviewCaption(mold, options.unit));
-    return g;
-}
-
 std::vector<QRectF> ArmPreviewLabelBoxes(QSize size, std::span<const DimensionLine> lines,
                                          const ArmModel& arm, const MasterdataPreviewOptions& options)
 {
@@ -404,8 +335,7 @@ std::vector<QRectF> ArmPreviewLabelBoxes(QSize size, std::span<const DimensionLi
 
 SceneFrame3d ArmPreviewFrame(QSize size, const ArmModel& arm, const MasterdataPreviewOptions& options)
 {
-    const LayoutResult result = EmptyResultFor(arm);
-    return BuildLayoutScene3d(size, Scene3dData{result, {}, &arm}, SceneOptionsFor(options)).frame;
+    return PlanArmPreview(size, arm, options).frame;
 }
 
 std::vector<DimensionLine> BuildArmDimensions(const SceneFrame3d& f, const ArmModel& arm,
@@ -416,10 +346,14 @@ std::vector<DimensionLine> BuildArmDimensions(const SceneFrame3d& f, const ArmMo
     const double Er = std::max(std::max(LengthToMillimetres(ArmOuterDiameter(arm)), 0.001) * 0.5, R);
     const double D = std::max<double>(0.0, LengthToMillimetres(arm.straightCenterDeadHeight));
     const QString spiderText = Labelled(options, DrawingText::SpiderDimension, ArmSpiderDiameter(arm));
+    // A spider plane level with the envelope's centre would put the spider's diameter on top of the
+    // envelope's: there it runs across, along y.
 
     if (IsOffsetArm(arm)) {
         const OffsetArmEnvelope env = ComputeOffsetArmEnvelope(arm, R);
-        lines.push_back(ModelDimension(f, {-R, 0, env.planeZ}, {R, 0, env.planeZ}, spiderText,
+        const bool level = std::fabs(env.planeZ) < 0.08 * R;
+        lines.push_back(ModelDimension(f, {level ? 0 : -R, level ? -R : 0, env.planeZ},
+                                       {level ? 0 : R, level ? R : 0, env.planeZ}, spiderText,
                                        kDimSpiderOrLength, QPointF(0, 28)));
         const double hw = std::max(env.halfWidth, 1.0);
         const Length horizontal = arm.offsetHorzDiameter >= 1 ? arm.offsetHorzDiameter
@@ -442,8 +376,10 @@ std::vector<DimensionLine> BuildArmDimensions(const SceneFrame3d& f, const ArmMo
     }
     const double zU = SpiderBaseZ(SpiderSide::Upper, arm, D);
     const double zL = SpiderBaseZ(SpiderSide::Lower, arm, D);
-    lines.push_back(
-        ModelDimension(f, {-R, 0, zU}, {R, 0, zU}, spiderText, kDimSpiderOrLength, QPointF(0, 28)));
+    const bool level = std::fabs(zU) < 0.08 * R;
+    lines.push_back(ModelDimension(f, {level ? 0 : -R, level ? -R : 0, zU},
+                                   {level ? 0 : R, level ? R : 0, zU}, spiderText, kDimSpiderOrLength,
+                                   QPointF(0, 28)));
     lines.push_back(
         ModelDimension(f, {-Er, 0, 0}, {Er, 0, 0},
                        Labelled(options, DrawingText::RotationEnvelopeDimension, ArmOuterDiameter(arm)),
@@ -569,25 +505,378 @@ double LabelCoverOfLines(std::span<const DimensionLine> lines, std::span<const Q
     return total > 0 ? covered / total : 0.0;
 }
 
-ArmPreviewLabels PlanArmPreviewLabels(QSize size, std::span<const DimensionLine> lines, const ArmModel& arm,
-                                      const MasterdataPreviewOptions& options)
+namespace {
+
+// The box and its dimension lines at `zoom` times the fitted view, moved by `shift`. The height
+// line stands off to the left at its usual place, or `beside` the box just clear of it.
+MoldPreviewGeometry MoldGeometryAt(QSize size, const MoldRecord& mold,
+                                   const MasterdataPreviewOptions& options, double zoom, QPointF shift,
+                                   bool beside)
 {
-    ArmPreviewLabels plan;
-    plan.boxes = ArmPreviewLabelBoxes(size, lines, arm, options);
+    const double W = std::max(size.width(), 1);
+    const double H = std::max(size.height(), 1);
+    const MoldBox box = BoxOf(mold);
+    const double hl = box.L / 2, hb = box.B / 2;
+    const Point3d model[8] = {{-hl, -hb, 0},     {hl, -hb, 0},     {hl, hb, 0},     {-hl, hb, 0},
+                              {-hl, -hb, box.T}, {hl, -hb, box.T}, {hl, hb, box.T}, {-hl, hb, box.T}};
+
+    View3d view;
+    view.angleH = FiniteOr(options.angleH, kDefaultAngleH);
+    view.angleV = FiniteOr(options.angleV, kDefaultAngleV);
+    view.scale = 1.0f;
+    const SceneFrame3d unit = MakeSceneFrame3d(view, 0, 0);
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (int i = 0; i < 8; ++i) {
+        const QPointF p = ProjectPoint3d(unit, model[i]);
+        minX = i == 0 ? p.x() : std::min(minX, p.x());
+        maxX = i == 0 ? p.x() : std::max(maxX, p.x());
+        minY = i == 0 ? p.y() : std::min(minY, p.y());
+        maxY = i == 0 ? p.y() : std::max(maxY, p.y());
+    }
+    const double dx = std::max(maxX - minX, 1.0);
+    const double dy = std::max(maxY - minY, 1.0);
+    const double fitted = std::min(0.66 * W / dx, 0.62 * H / dy);
+    const double s = fitted * zoom;
+    view.scale = static_cast<float>(s);
+    // Zoomed about the box's centre point on the floor, where the fitted view puts it.
+    view.centreX = static_cast<float>(0.5 * W - fitted * (minX + maxX) / 2 + shift.x());
+    view.centreY = static_cast<float>(0.54 * H - fitted * (minY + maxY) / 2 + shift.y());
+
+    MoldPreviewGeometry g;
+    g.frame = MakeSceneFrame3d(view, 0, 0);
+    for (int i = 0; i < 8; ++i)
+        g.corners[i] = ProjectPoint3d(g.frame, model[i]);
+
+    g.dimensions.push_back(ModelDimension(g.frame, {-hl, hb + 0.2 * box.B, 0}, {hl, hb + 0.2 * box.B, 0},
+                                          Labelled(options, DrawingText::LengthDimension, mold.length),
+                                          kDimSpiderOrLength, QPointF(0, 30)));
+    g.dimensions.push_back(ModelDimension(g.frame, {hl + 0.12 * box.L, -hb, 0}, {hl + 0.12 * box.L, hb, 0},
+                                          Labelled(options, DrawingText::WidthDimension, mold.width),
+                                          kDimEnvelopeOrWidth, QPointF(52, 6)));
+    if (mold.height >= 1) {
+        double leftmost = g.corners[0].x();
+        for (const QPointF& p : g.corners)
+            leftmost = std::min(leftmost, p.x());
+        const double x = beside ? leftmost - 16 * zoom : std::max(96.0, leftmost - 82);
+        const QPointF near = g.corners[0].x() <= g.corners[3].x() ? g.corners[0] : g.corners[3];
+        const double y0 = near.y();
+        const double y1 = y0 - box.T * g.frame.angles.cosV * s;
+        g.dimensions.push_back(DimensionLine{QPointF(x, y0), QPointF(x, y1),
+                                             Labelled(options, DrawingText::HeightDimension, mold.height),
+                                             kDimHeight, QPointF(-64, 0)});
+    }
+    return g;
+}
+
+}  // namespace
+
+namespace {
+
+// Where the 3D painter's arm lies: every face and wire it paints, and the envelope's outline.
+QRectF SceneBounds(const Scene3d& scene)
+{
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    const auto add = [&](const QRectF& r) {
+        x0 = std::min(x0, r.left());
+        y0 = std::min(y0, r.top());
+        x1 = std::max(x1, r.right());
+        y1 = std::max(y1, r.bottom());
+    };
+    for (const std::vector<Face3d>* faces :
+         {&scene.upperDisc, &scene.lowerDisc, &scene.structureFaces, &scene.farPost, &scene.nearPost})
+        for (const Face3d& face : *faces)
+            add(face.polygon.boundingRect());
+    if (scene.hasDiscFace)
+        add(scene.discFace.polygon.boundingRect());
+    for (const WireLine3d& wire : scene.wires)
+        add(wire.points.boundingRect());
+    if (scene.silhouette) {
+        const double r = scene.Renv * scene.frame.view.scale;
+        add(QRectF(scene.frame.view.centreX - r, scene.frame.view.centreY - r, 2 * r, 2 * r));
+    }
+    if (x0 > x1)
+        return QRectF(scene.frame.view.centreX, scene.frame.view.centreY, 0, 0);
+    return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+}
+
+// The arm and its dimension lines (without their ticks).
+QRectF DrawingBounds(const Scene3d& scene, std::span<const DimensionLine> lines)
+{
+    QRectF bounds = SceneBounds(scene);
     for (const DimensionLine& line : lines)
-        plan.texts.push_back(line.text);
-    if (LabelCoverOfLines(lines, plan.boxes) <= kMostLabelCover)
-        return plan;
-    // Too narrow for the usual labels: values alone, small, each where it meets no line.
-    plan.compact = true;
-    plan.fontPixels = kCompactFont;
-    const QRectF pane = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(2, 2, -2, -2);
-    const QString title = FormatArmDisplayText(arm, options.language);
-    const QRectF keepClear[] = {CentredTextArea(size, 21, title).adjusted(0, -4, 0, 4),
-                                CentredTextArea(size, size.height() - 28, ArmPreviewCaption(arm, options))};
-    std::vector<QRectF> placed;
+        bounds = bounds.united(QRectF(line.from, line.to).normalized().adjusted(-0.5, -0.5, 0.5, 0.5));
+    return bounds;
+}
+
+// The pane less its title and caption: where labels set apart and the drawing go.
+QRectF ApartArea(QSize size)
+{
+    return QRectF(QPointF(4, 36), QPointF(size.width() - 4.0, size.height() - 44.0));
+}
+
+// Room between the drawing and the labels beside it: a dimension's end ticks reach 8 px past its line.
+constexpr double kTickRoom = 10.0;
+constexpr double kBandGap = 4.0;
+constexpr double kMostZoom = 3.0;
+
+// Labels in bands on two opposite sides of the drawing, and the view that leaves the drawing
+// as large as the rest of the area allows. Worked out for bands above and below; `sideways`
+// swaps the axes for bands left and right.
+struct ApartLayout {
+    double zoom = 0.0;
+    double reach = 0.0;
+    QPointF shift;
+    std::vector<QRectF> boxes;
+};
+constexpr double kNearlyAsLarge = 0.85;
+
+ApartLayout SetApart(const QRectF& area, QPointF centre, const QRectF& drawing,
+                     std::span<const DimensionLine> lines, std::span<const QSizeF> sizes, bool sideways)
+{
+    const auto flip = [sideways](QPointF p) { return sideways ? QPointF(p.y(), p.x()) : p; };
+    const auto flipRect = [sideways](const QRectF& r) {
+        return sideways ? QRectF(r.y(), r.x(), r.height(), r.width()) : r;
+    };
+    const QRectF A = flipRect(area);
+    const QPointF c = flip(centre);
+    const QRectF d = flipRect(drawing);
+    const double left = std::max(c.x() - d.left(), 0.0), right = std::max(d.right() - c.x(), 0.0);
+    const double up = std::max(c.y() - d.top(), 0.0), down = std::max(d.bottom() - c.y(), 0.0);
+    const std::size_t n = sizes.size();
+    std::vector<QSizeF> size(n);
+    std::vector<QPointF> anchor(n);  // the line's middle
+    std::vector<double> nearTop(n), nearBottom(n);  // its ends nearest each band
+    for (std::size_t i = 0; i < n; ++i) {
+        size[i] = sideways ? sizes[i].transposed() : sizes[i];
+        const QPointF from = flip(lines[i].from), to = flip(lines[i].to);
+        anchor[i] = (from + to) / 2;
+        nearTop[i] = std::min(from.y(), to.y());
+        nearBottom[i] = std::max(from.y(), to.y());
+        if (size[i].width() > A.width())
+            return {};
+    }
+    // By the anchors across the bands: the first k go to the near band (above), the rest below.
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return anchor[a].y() < anchor[b].y(); });
+    // Rows of a band, the first next to the drawing, each filled in the order along the band.
+    const auto rowsOf = [&](std::vector<std::size_t> members) {
+        std::stable_sort(members.begin(), members.end(),
+                         [&](std::size_t a, std::size_t b) { return anchor[a].x() < anchor[b].x(); });
+        std::vector<std::vector<std::size_t>> rows;
+        double used = 0.0;
+        for (const std::size_t i : members) {
+            if (rows.empty() || used + kBandGap + size[i].width() > A.width()) {
+                rows.emplace_back();
+                used = -kBandGap;
+            }
+            rows.back().push_back(i);
+            used += kBandGap + size[i].width();
+        }
+        return rows;
+    };
+    const auto depth = [&](const std::vector<std::vector<std::size_t>>& rows) {
+        double total = 0.0;
+        for (const std::vector<std::size_t>& row : rows) {
+            double h = 0.0;
+            for (const std::size_t i : row)
+                h = std::max(h, size[i].height());
+            total += h + kBandGap;
+        }
+        return total;
+    };
+    struct Split {
+        double zoom = 0.0;
+        double reach = 0.0;  // how far the leaders reach into the drawing
+        std::vector<std::vector<std::size_t>> above, below;
+        double aboveDepth = 0.0, belowDepth = 0.0;
+    };
+    std::vector<Split> splits;
+    double largest = 0.0;
+    for (std::size_t k = 0; k <= n; ++k) {
+        Split split;
+        split.above =
+            rowsOf(std::vector<std::size_t>(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(k)));
+        split.below =
+            rowsOf(std::vector<std::size_t>(order.begin() + static_cast<std::ptrdiff_t>(k), order.end()));
+        split.aboveDepth = depth(split.above);
+        split.belowDepth = depth(split.below);
+        split.zoom = kMostZoom;
+        if (left + right > 0)
+            split.zoom = std::min(split.zoom, (A.width() - 2 * kTickRoom) / (left + right));
+        if (up + down > 0)
+            split.zoom = std::min(
+                split.zoom, (A.height() - split.aboveDepth - split.belowDepth - 2 * kTickRoom) / (up + down));
+        for (std::size_t r = 0; r < n; ++r)
+            split.reach += r < k ? nearTop[order[r]] - d.top() : d.bottom() - nearBottom[order[r]];
+        largest = std::max(largest, split.zoom);
+        splits.push_back(std::move(split));
+    }
+    if (!(largest > 0))
+        return {};
+    // Among the splits that draw the arm nearly as large as any, the one with the shortest leaders.
+    const Split* chosen = nullptr;
+    for (const Split& split : splits)
+        if (split.zoom >= kNearlyAsLarge * largest && (!chosen || split.reach < chosen->reach))
+            chosen = &split;
+    ApartLayout best;
+    best.zoom = chosen->zoom;
+    best.reach = chosen->reach;
+    const auto& bestAbove = chosen->above;
+    const auto& bestBelow = chosen->below;
+    const double bestAboveDepth = chosen->aboveDepth, bestBelowDepth = chosen->belowDepth;
+    const double z = best.zoom;
+    // The bands and the drawing as one block in the middle of the area.
+    const double block = bestAboveDepth + 2 * kTickRoom + z * (up + down) + bestBelowDepth;
+    const double drawTop = A.top() + (A.height() - block) / 2 + bestAboveDepth + kTickRoom;
+    const QPointF moved(A.left() + (A.width() - z * (left + right)) / 2 + z * left, drawTop + z * up);
+    best.shift = flip(moved - c);
+    std::vector<QRectF> boxes(n);
+    const auto placeRow = [&](const std::vector<std::size_t>& row, double top, double bottom) {
+        // Each as near its anchor as the others let it, in the order along the band.
+        std::vector<double> lefts(row.size());
+        double next = A.left();
+        for (std::size_t r = 0; r < row.size(); ++r) {
+            const double want = moved.x() + z * (anchor[row[r]].x() - c.x()) - size[row[r]].width() / 2;
+            lefts[r] = std::max(want, next);
+            next = lefts[r] + size[row[r]].width() + kBandGap;
+        }
+        double limit = A.right();
+        for (std::size_t r = row.size(); r-- > 0;) {
+            lefts[r] = std::min(lefts[r], limit - size[row[r]].width());
+            limit = lefts[r] - kBandGap;
+        }
+        for (std::size_t r = 0; r < row.size(); ++r) {
+            const QSizeF s = size[row[r]];
+            const double y = (top + bottom) / 2 - s.height() / 2;
+            boxes[row[r]] = flipRect(QRectF(lefts[r], y, s.width(), s.height()));
+        }
+    };
+    double cursor = drawTop - kTickRoom;
+    for (const std::vector<std::size_t>& row : bestAbove) {
+        double h = 0.0;
+        for (const std::size_t i : row)
+            h = std::max(h, size[i].height());
+        placeRow(row, cursor - kBandGap - h, cursor - kBandGap);
+        cursor -= kBandGap + h;
+    }
+    cursor = drawTop + z * (up + down) + kTickRoom;
+    for (const std::vector<std::size_t>& row : bestBelow) {
+        double h = 0.0;
+        for (const std::size_t i : row)
+            h = std::max(h, size[i].height());
+        placeRow(row, cursor + kBandGap, cursor + kBandGap + h);
+        cursor += kBandGap + h;
+    }
+    best.boxes = std::move(boxes);
+    return best;
+}
+
+// Of the bands above and below and those left and right, the pair that draws the subject nearly
+// as large as the other with the shorter leaders.
+ApartLayout Closer(ApartLayout a, ApartLayout b)
+{
+    const double largest = std::max(a.zoom, b.zoom);
+    const bool aLarge = a.zoom >= kNearlyAsLarge * largest;
+    const bool bLarge = b.zoom >= kNearlyAsLarge * largest;
+    if (aLarge && bLarge)
+        return a.reach <= b.reach ? a : b;
+    return aLarge ? a : b;
+}
+
+// The nearest point of the segment to a point.
+QPointF NearestOnSegment(QPointF from, QPointF to, QPointF point)
+{
+    const QPointF d = to - from;
+    const double length2 = QPointF::dotProduct(d, d);
+    if (!(length2 > 1e-12))
+        return from;
+    const double t = std::clamp(QPointF::dotProduct(point - from, d) / length2, 0.0, 1.0);
+    return from + d * t;
+}
+
+// From each label set apart to the nearest point of its line; null where the label touches it.
+std::vector<QLineF> LeadersTo(std::span<const DimensionLine> lines, std::span<const QRectF> boxes)
+{
+    std::vector<QLineF> leaders(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        plan.texts[i] = ValueAlone(arm, i, options);
+        const QRectF& box = boxes[i];
+        if (box.isEmpty())
+            continue;
+        const QPointF on = NearestOnSegment(lines[i].from, lines[i].to, box.center());
+        const QPointF edge(std::clamp(on.x(), box.left(), box.right()),
+                           std::clamp(on.y(), box.top(), box.bottom()));
+        if (QLineF(edge, on).length() > 2)
+            leaders[i] = QLineF(edge, on);
+    }
+    return leaders;
+}
+
+// Leaders first, thin and a little faint, so they never hide a label or a line's arrow; then the
+// labels with the texts given.
+void DrawPlacedLabels(Canvas& canvas, std::span<const DimensionLine> lines, std::span<const QString> texts,
+                      std::span<const QRectF> boxes, std::span<const QLineF> leaders, double fontPixels,
+                      bool compact)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i >= leaders.size() || leaders[i].isNull() || boxes[i].isEmpty())
+            continue;
+        canvas.SetOpacity(0.8);
+        canvas.SetStroke(lines[i].colour);
+        canvas.SetStrokeThickness(1);
+        canvas.DrawLine(leaders[i].p1(), leaders[i].p2());
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (boxes[i].isEmpty())
+            continue;
+        DimensionLine shown = lines[i];
+        shown.text = texts[i];
+        DrawLabelIn(canvas, shown, boxes[i], fontPixels, compact ? 3.0 : 5.0);
+    }
+}
+
+constexpr double kNearItsLine = 40.0;
+
+// The labels at their lines sit well: inside the pane, apart, off the title and the caption, clear
+// of every line, each near its own, and together over a small part of the drawing.
+bool SitWell(QSize size, std::span<const DimensionLine> lines, std::span<const QRectF> boxes,
+             std::span<const QRectF> keepClear, const QRectF& drawing)
+{
+    const QRectF inside = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(2, 2, -2, -2);
+    double area = 0.0;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (!inside.contains(boxes[i]))
+            return false;
+        for (std::size_t j = i + 1; j < boxes.size(); ++j)
+            if (boxes[i].intersects(boxes[j]))
+                return false;
+        for (const QRectF& text : keepClear)
+            if (text.intersects(boxes[i]))
+                return false;
+        for (const DimensionLine& line : lines)
+            if (DimensionLineMeets(line, boxes[i]))
+                return false;
+        // Near enough its line to be read as its label without a leader.
+        const QPointF on = NearestOnSegment(lines[i].from, lines[i].to, boxes[i].center());
+        const QPointF edge(std::clamp(on.x(), boxes[i].left(), boxes[i].right()),
+                           std::clamp(on.y(), boxes[i].top(), boxes[i].bottom()));
+        if (QLineF(edge, on).length() > kNearItsLine)
+            return false;
+        area += boxes[i].width() * boxes[i].height();
+    }
+    return area <= kMostLabelArea * drawing.width() * drawing.height();
+}
+
+// The compact labels of a pane too small to set them apart: each where it meets no line and no
+// other label, nearest its own line; a label with no such place is left out.
+std::vector<QRectF> CompactLabelsAnywhere(QSize size, std::span<const DimensionLine> lines,
+                                          std::span<const QString> texts, std::span<const QRectF> keepClear)
+{
+    const QRectF pane = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(2, 2, -2, -2);
+    std::vector<QRectF> placed(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         const DimensionLine& line = lines[i];
         const QPointF usual = (line.from + line.to) / 2 + line.labelOffset;
         std::vector<QPointF> centres;
@@ -596,59 +885,260 @@ ArmPreviewLabels PlanArmPreviewLabels(QSize size, std::span<const DimensionLine>
                 centres.emplace_back(x, y);
         // Nearest its own line first, then nearest its usual place.
         const auto distance = [&](QPointF c) {
-            const QPointF d = line.to - line.from;
-            const double length2 = std::max(QPointF::dotProduct(d, d), 1e-9);
-            const double t = std::clamp(QPointF::dotProduct(c - line.from, d) / length2, 0.0, 1.0);
-            const QPointF nearest = line.from + d * t;
+            const QPointF nearest = NearestOnSegment(line.from, line.to, c);
             const QPointF u = c - usual;
             return QPointF::dotProduct(c - nearest, c - nearest) + 0.05 * QPointF::dotProduct(u, u);
         };
         std::stable_sort(centres.begin(), centres.end(),
                          [&](QPointF a, QPointF b) { return distance(a) < distance(b); });
-        QRectF chosen;
         for (const QPointF& centre : centres) {
-            const QRectF box = CompactLabelBox(plan.texts[i], centre);
+            const QRectF box = CompactLabelBox(texts[i], centre);
             if (!pane.contains(box))
                 continue;
             bool free = true;
             for (const QRectF& other : placed)
-                free = free && !other.adjusted(-2, -2, 2, 2).intersects(box);
+                free = free && (other.isEmpty() || !other.adjusted(-2, -2, 2, 2).intersects(box));
             for (const QRectF& area : keepClear)
                 free = free && !area.intersects(box);
             for (std::size_t j = 0; j < lines.size() && free; ++j)
                 free = !DimensionLineMeets(lines[j], box);
             if (free) {
-                chosen = box;
+                placed[i] = box;
                 break;
             }
         }
-        plan.boxes[i] = chosen;  // empty: left out
-        if (!chosen.isEmpty())
-            placed.push_back(chosen);
     }
+    return placed;
+}
+
+// The plan, and the scene of the 3D painter drawn at its zoom (before its shift).
+ArmPreviewPlan PlanWithScene(QSize size, const ArmModel& arm, const MasterdataPreviewOptions& options,
+                             const Scene3dData& data, Scene3d& scene)
+{
+    ArmPreviewPlan plan;
+    scene = BuildLayoutScene3d(size, data, SceneOptionsFor(options));
+    plan.frame = scene.frame;
+    if (scene.kind != Scene3d::Kind::Scene)
+        return plan;  // a pane of a few pixels: no room for dimensions
+    plan.lines = BuildArmDimensions(scene.frame, arm, options);
+    const std::size_t n = plan.lines.size();
+    for (const DimensionLine& line : plan.lines)
+        plan.texts.push_back(line.text);
+    plan.leaders.assign(n, QLineF());
+    const QRectF drawing = DrawingBounds(scene, plan.lines);
+    const QString title = FormatArmDisplayText(arm, options.language);
+    const QString caption = ArmPreviewCaption(arm, options);
+    const QRectF keepClear[] = {CentredTextArea(size, 21, title).adjusted(0, -4, 0, 4),
+                                CentredTextArea(size, size.height() - 28, caption)};
+    plan.boxes = ArmPreviewLabelBoxes(size, plan.lines, arm, options);
+    if (SitWell(size, plan.lines, plan.boxes, keepClear, drawing))
+        return plan;
+
+    // Set apart: full texts where they leave the drawing nearly as large as the values alone would.
+    std::vector<QString> values;
+    std::vector<QSizeF> full, compact;
+    for (std::size_t i = 0; i < n; ++i) {
+        const DimensionLine& line = plan.lines[i];
+        values.push_back(ValueAlone(arm, i, options));
+        full.push_back(DimensionLabelBox(line, QPointF()).size());
+        compact.push_back(CompactLabelBox(values.back(), QPointF()).size());
+    }
+    const QRectF area = ApartArea(size);
+    const QPointF centre(scene.frame.view.centreX, scene.frame.view.centreY);
+    const ApartLayout whole = Closer(SetApart(area, centre, drawing, plan.lines, full, false),
+                                     SetApart(area, centre, drawing, plan.lines, full, true));
+    const ApartLayout small = Closer(SetApart(area, centre, drawing, plan.lines, compact, false),
+                                     SetApart(area, centre, drawing, plan.lines, compact, true));
+    const bool wholeTexts = whole.zoom >= kNearlyAsLarge * small.zoom;
+    const ApartLayout& apart = wholeTexts ? whole : small;
+    // The drawing kept at least 48 px across and most of the size the 3D painter gives it.
+    const double across = std::max(drawing.width(), drawing.height());
+    if (apart.zoom >= 0.6 && apart.zoom * across >= 48) {
+        const auto zoom = static_cast<float>(apart.zoom);
+        scene = BuildLayoutScene3d(size, data, SceneOptionsFor(options, zoom));
+        plan.zoom = zoom;
+        plan.shift = apart.shift;
+        plan.frame = scene.frame;
+        plan.frame.view.centreX += static_cast<float>(apart.shift.x());
+        plan.frame.view.centreY += static_cast<float>(apart.shift.y());
+        plan.lines = BuildArmDimensions(plan.frame, arm, options);
+        plan.boxes = apart.boxes;
+        plan.setApart = true;
+        if (!wholeTexts) {
+            plan.compact = true;
+            plan.fontPixels = kCompactFont;
+            plan.texts = values;
+        }
+        plan.leaders = LeadersTo(plan.lines, plan.boxes);
+        return plan;
+    }
+    // Too small to set them apart: the values where they meet no line and leave the arm in sight;
+    // the tooltip holds a label with no such place.
+    plan.compact = true;
+    plan.fontPixels = kCompactFont;
+    plan.texts = values;
+    const QRectF offLimits[] = {keepClear[0], keepClear[1], SceneBounds(scene)};
+    plan.boxes = CompactLabelsAnywhere(size, plan.lines, plan.texts, offLimits);
     return plan;
+}
+
+void DrawArmDrawing(Canvas& canvas, const ArmPreviewPlan& plan, const Scene3d& scene, const Scene3dData& data)
+{
+    QPainter& painter = canvas.Painter();
+    painter.save();
+    painter.translate(plan.shift);
+    PaintLayoutScene3d(canvas, scene, data);
+    painter.restore();
+    for (const DimensionLine& line : plan.lines)
+        DrawDimensionLine(canvas, line);
+}
+
+void DrawArmPreview(Canvas& canvas, QSize size, const ArmModel& arm, const MasterdataPreviewOptions& options)
+{
+    const LayoutResult result = EmptyResultFor(arm);
+    const Scene3dData data{result, {}, &arm};
+    Scene3d scene;
+    const ArmPreviewPlan plan = PlanWithScene(size, arm, options, data, scene);
+    DrawArmDrawing(canvas, plan, scene, data);
+    DrawTitle(canvas, size, FormatArmDisplayText(arm, options.language));
+    if (plan.lines.empty())
+        return;
+    DrawPlacedLabels(canvas, plan.lines, plan.texts, plan.boxes, plan.leaders, plan.fontPixels, plan.compact);
+    DrawCaption(canvas, size, ArmPreviewCaption(arm, options));
+}
+
+}  // namespace
+
+ArmPreviewPlan PlanArmPreview(QSize size, const ArmModel& arm, const MasterdataPreviewOptions& options)
+{
+    const QSize area(std::max(size.width(), 1), std::max(size.height(), 1));
+    const LayoutResult result = EmptyResultFor(arm);
+    const Scene3dData data{result, {}, &arm};
+    Scene3d scene;
+    return PlanWithScene(area, arm, options, data, scene);
+}
+
+namespace {
+
+QRectF CornerBounds(const MoldPreviewGeometry& g)
+{
+    QPolygonF corners;
+    for (const QPointF& p : g.corners)
+        corners << p;
+    return corners.boundingRect();
+}
+
+QRectF MoldDrawingBounds(const MoldPreviewGeometry& g)
+{
+    QRectF bounds = CornerBounds(g);
+    for (const DimensionLine& line : g.dimensions)
+        bounds = bounds.united(QRectF(line.from, line.to).normalized().adjusted(-0.5, -0.5, 0.5, 0.5));
+    return bounds;
+}
+
+}  // namespace
+
+MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold,
+                                     const MasterdataPreviewOptions& options)
+{
+    const QString caption = MoldPreviewCaption(mold, options.unit);
+    MoldPreviewGeometry g = MoldGeometryAt(size, mold, options, 1.0, QPointF(), false);
+    const std::size_t n = g.dimensions.size();
+    for (const DimensionLine& line : g.dimensions)
+        g.texts.push_back(line.text);
+    g.leaders.assign(n, QLineF());
+    // The labels keep off the box as well as the title and the caption.
+    const QRectF keepClear[] = {CentredTextArea(size, 21, mold.name),
+                                CentredTextArea(size, size.height() - 28, caption), CornerBounds(g)};
+    g.labels = PlaceDimensionLabels(g.dimensions, size, keepClear);
+    if (SitWell(size, g.dimensions, g.labels, keepClear, MoldDrawingBounds(g)))
+        return g;
+
+    const MoldPreviewGeometry near = MoldGeometryAt(size, mold, options, 1.0, QPointF(), true);
+    const Length values[] = {mold.length, mold.width, mold.height};
+    std::vector<QString> shortTexts;
+    std::vector<QSizeF> full, compact;
+    for (std::size_t i = 0; i < n; ++i) {
+        shortTexts.push_back(FormatDisplayLength(values[i], options.unit));
+        full.push_back(DimensionLabelBox(near.dimensions[i], QPointF()).size());
+        compact.push_back(CompactLabelBox(shortTexts.back(), QPointF()).size());
+    }
+    const QRectF drawing = MoldDrawingBounds(near);
+    const QRectF area = ApartArea(size);
+    const QPointF centre(near.frame.view.centreX, near.frame.view.centreY);
+    const ApartLayout whole = Closer(SetApart(area, centre, drawing, near.dimensions, full, false),
+                                     SetApart(area, centre, drawing, near.dimensions, full, true));
+    const ApartLayout small = Closer(SetApart(area, centre, drawing, near.dimensions, compact, false),
+                                     SetApart(area, centre, drawing, near.dimensions, compact, true));
+    const bool wholeTexts = whole.zoom >= kNearlyAsLarge * small.zoom;
+    const ApartLayout& apart = wholeTexts ? whole : small;
+    if (apart.zoom >= 0.6 && apart.zoom * std::max(drawing.width(), drawing.height()) >= 48) {
+        MoldPreviewGeometry moved = MoldGeometryAt(size, mold, options, apart.zoom, apart.shift, true);
+        moved.texts = wholeTexts ? g.texts : shortTexts;
+        moved.labels = apart.boxes;
+        moved.leaders = LeadersTo(moved.dimensions, moved.labels);
+        moved.setApart = true;
+        moved.compact = !wholeTexts;
+        moved.fontPixels = wholeTexts ? 10.5 : kCompactFont;
+        return moved;
+    }
+    // Too small to set them apart: the values where they meet no line and leave the box in sight.
+    g.texts = shortTexts;
+    g.compact = true;
+    g.fontPixels = kCompactFont;
+    g.labels = CompactLabelsAnywhere(size, g.dimensions, g.texts, keepClear);
+    return g;
+}
+
+void DrawArmPreviewDrawing(QPainter& painter, QSize size, const ArmModel& arm,
+                           const MasterdataPreviewOptions& options)
+{
+    const QSize area(std::max(size.width(), 1), std::max(size.height(), 1));
+    Canvas canvas(painter);
+    canvas.Clear(QRectF(QPointF(0, 0), QSizeF(area)), kBackground);
+    const LayoutResult result = EmptyResultFor(arm);
+    const Scene3dData data{result, {}, &arm};
+    Scene3d scene;
+    const ArmPreviewPlan plan = PlanWithScene(area, arm, options, data, scene);
+    DrawArmDrawing(canvas, plan, scene, data);
 }
 
 QString MasterdataPreviewToolTip(QSize size, const MasterdataPreviewData& data,
                                  const MasterdataPreviewOptions& options)
 {
     const QSize area(std::max(size.width(), 1), std::max(size.height(), 1));
-    if (data.subject != PreviewSubject::Arms || data.selected < 0
-        || static_cast<std::size_t>(data.selected) >= data.arms.size())
+    // A text shown smaller than its font, or cut.
+    const auto cut = [&area](const QString& text) { return EstimateTextWidth(text) > area.width() - 32; };
+    const auto joined = [](const QString& title, std::span<const DimensionLine> lines,
+                           const QString& caption) {
+        QStringList tip{title};
+        for (const DimensionLine& line : lines)
+            tip << line.text;
+        tip << caption;
+        return tip.join(QLatin1Char('\n'));
+    };
+    const auto leftOut = [](std::span<const QRectF> boxes) {
+        return std::any_of(boxes.begin(), boxes.end(), [](const QRectF& box) { return box.isEmpty(); });
+    };
+    if (data.subject == PreviewSubject::Molds) {
+        if (data.selected < 0 || static_cast<std::size_t>(data.selected) >= data.molds.size())
+            return QString();
+        const MoldRecord& mold = data.molds[static_cast<std::size_t>(data.selected)];
+        const QString caption = MoldPreviewCaption(mold, options.unit);
+        const MoldPreviewGeometry g = BuildMoldPreview(area, mold, options);
+        if (!g.compact && !leftOut(g.labels) && !cut(mold.name) && !cut(caption))
+            return QString();
+        return joined(mold.name, g.dimensions, caption);
+    }
+    if (data.selected < 0 || static_cast<std::size_t>(data.selected) >= data.arms.size())
         return QString();
     const ArmModel& arm = data.arms[static_cast<std::size_t>(data.selected)];
     const QString title = FormatArmDisplayText(arm, options.language);
-    const std::vector<DimensionLine> lines =
-        BuildArmDimensions(ArmPreviewFrame(area, arm, options), arm, options);
-    const ArmPreviewLabels labels = PlanArmPreviewLabels(area, lines, arm, options);
-    const bool titleCut = EstimateTextWidth(title) > area.width() - 32;
-    if (!labels.compact && !titleCut)
+    const QString caption = ArmPreviewCaption(arm, options);
+    const ArmPreviewPlan plan = PlanArmPreview(area, arm, options);
+    if (!plan.compact && !leftOut(plan.boxes) && !cut(title) && !cut(caption))
         return QString();
-    QStringList tip{title};
-    for (const DimensionLine& line : lines)
-        tip << line.text;
-    tip << ArmPreviewCaption(arm, options);
-    return tip.join(QLatin1Char('\n'));
+    return joined(title, plan.lines, caption);
 }
 
 void DrawDimensionLabel(Canvas& canvas, const DimensionLine& line, const QRectF& box)
@@ -709,8 +1199,8 @@ std::vector<QRectF> PlaceDimensionLabels(std::span<const DimensionLine> lines, Q
                     if (area.intersects(box))
                         return false;
             if (strictness >= 3)
-                for (std::size_t j = 0; j < lines.size(); ++j)
-                    if (j != i && DimensionLineMeets(lines[j], box))
+                for (const DimensionLine& other : lines)
+                    if (DimensionLineMeets(other, box))
                         return false;
             return true;
         };

@@ -8,6 +8,7 @@
 #include "model/Length.h"
 #include "model/Records.h"
 
+#include <QLineF>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
@@ -59,12 +60,19 @@ inline constexpr Argb kDimHeight = 0xFF16A34A;
 
 // What the mold view draws, in screen pixels: the eight box corners (bottom four, then top four,
 // each counter-clockwise from (-L/2, -B/2); a round mold's cylinder stands in that box), the
-// dimensions and their label boxes.
+// dimensions and their labels. The labels keep to their lines where they sit well there (as the
+// arm preview's do, off the box too); otherwise they are set apart beside the box with leaders, or
+// in a pane too small for that show their values where they meet no line and nothing of the box.
 struct MoldPreviewGeometry {
     SceneFrame3d frame;
     QPointF corners[8];
-    std::vector<DimensionLine> dimensions;
-    std::vector<QRectF> labels;
+    std::vector<DimensionLine> dimensions;  // with their full texts
+    std::vector<QRectF> labels;  // empty where left out
+    std::vector<QString> texts;  // the texts drawn
+    std::vector<QLineF> leaders;  // null where none
+    bool setApart = false;
+    bool compact = false;
+    double fontPixels = 10.5;
 };
 MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold,
                                      const MasterdataPreviewOptions& options);
@@ -72,25 +80,40 @@ MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold,
 // The arm's dimensions over the given view (the one the 3D painter fitted for the arm alone).
 std::vector<DimensionLine> BuildArmDimensions(const SceneFrame3d& frame, const ArmModel& arm,
                                               const MasterdataPreviewOptions& options);
-// The view the 3D painter uses for the arm alone in a pane of this size.
+// The view the preview draws the arm and its dimensions in (PlanArmPreview's).
 SceneFrame3d ArmPreviewFrame(QSize size, const ArmModel& arm, const MasterdataPreviewOptions& options);
-// The label boxes of the arm's dimensions as the preview draws them, clear of its title and caption.
+// The label boxes of the arm's dimensions at their lines, clear of the title and caption.
 std::vector<QRectF> ArmPreviewLabelBoxes(QSize size, std::span<const DimensionLine> lines,
                                          const ArmModel& arm, const MasterdataPreviewOptions& options);
 
-// The labels the arm preview draws. Where the usual labels (ArmPreviewLabelBoxes) would cover
-// more than kMostLabelCover of the dimension lines (a narrow pane), each label shows its value
-// alone in a smaller font, in a place beside the drawing that meets no line; a label with no such
-// place is left out. `texts` are the texts drawn, `boxes` their boxes (empty where left out).
-inline constexpr double kMostLabelCover = 0.25;
-struct ArmPreviewLabels {
-    std::vector<QString> texts;
-    std::vector<QRectF> boxes;
-    bool compact = false;
+// How the arm preview lays itself out. Where its dimension labels sit well at their lines (each
+// clear of every line and near its own, apart, inside the pane, off the title and the caption, all
+// of them together
+// over no more than kMostLabelArea of the drawing's area), they stay there and the arm keeps the
+// view the 3D painter fits. Otherwise the labels are set apart in bands on two opposite sides of
+// the drawing (above and below, or left and right), each tied to its line by a thin leader, and
+// the arm is drawn as large as the rest of the pane allows: their full texts where these leave
+// the drawing nearly as large, else their values alone in a smaller font. A pane too small for
+// that keeps the values where they meet no line, and leaves out a label with no such place.
+inline constexpr double kMostLabelArea = 0.05;
+struct ArmPreviewPlan {
+    SceneFrame3d frame;  // the view the arm and its dimensions are drawn in
+    float zoom = 1.0f;  // of the 3D painter's fitted view
+    QPointF shift;  // of the 3D painter's drawing, in pixels
+    std::vector<DimensionLine> lines;  // with their full texts
+    std::vector<QString> texts;  // the texts drawn
+    std::vector<QRectF> boxes;  // the label boxes; empty where left out
+    std::vector<QLineF> leaders;  // from a label set apart to its line; null where none
+    bool setApart = false;
+    bool compact = false;  // values alone
     double fontPixels = 10.5;
 };
-ArmPreviewLabels PlanArmPreviewLabels(QSize size, std::span<const DimensionLine> lines, const ArmModel& arm,
-                                      const MasterdataPreviewOptions& options);
+ArmPreviewPlan PlanArmPreview(QSize size, const ArmModel& arm, const MasterdataPreviewOptions& options);
+
+// The arm and its dimension lines as the preview draws them, on white, without its title, caption
+// or labels: what the labels must leave in sight.
+void DrawArmPreviewDrawing(QPainter& painter, QSize size, const ArmModel& arm,
+                           const MasterdataPreviewOptions& options);
 
 // The share of the dimension lines' length (0..1) that lies under the boxes (empty boxes cover
 // nothing).
@@ -117,9 +140,9 @@ QRectF DimensionLabelBox(const DimensionLine& line, QPointF centre);
 
 // Where the labels of the dimensions go, in their order. A label keeps its usual place (the
 // line's midpoint plus its offset, moved sideways into the pane) unless its box would meet an
-// earlier label, leave the pane, cover a keepClear area (title, caption) or lie across another
-// dimension's line; then it slides along its own line, changes to the line's other side, or
-// takes the nearest free place. No two boxes intersect and each stays inside the pane whenever
+// earlier label, leave the pane, cover a keepClear area (title, caption) or lie across a
+// dimension's line (its own too); then it slides along its own line, changes to the line's other
+// side, goes past one of its ends, or takes the nearest free place. No two boxes intersect and each stays inside the pane whenever
 // the pane has room for them.
 std::vector<QRectF> PlaceDimensionLabels(std::span<const DimensionLine> lines, QSize pane,
                                          std::span<const QRectF> keepClear);

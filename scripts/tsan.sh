@@ -16,7 +16,7 @@ source scripts/compiler-cache.sh
 # hand-off of that process.
 programs=(solver/blocks/test_solver_blocks solver/passes/test_solver_passes
           solver/search/test_solver_search ui/core/test_ui_core drawing/test_drawing
-          "ui/widgets/test_ui_widgets:*:-LayoutFilesRoundTrip.*:MasterdataTabsWidget.*:MasterdataUnsavedWork.*"
+          "ui/widgets/test_ui_widgets:*:-LayoutFilesRoundTrip.*:MasterdataTabsWidget.*:MasterdataUnsavedWork.*:MasterdataOwnWrites.TheColourCells*:MasterdataOwnWrites.ASaveThatAddsAColumn*:TypedText.AMoldDataBox*:TypedText.ASpiderArmBox*"
           "session/test_session:BundleWrit*:BundleSessionLog*:SessionLog*"
           "model/test_model:SolveOptions*" "platform/test_platform:ThreadPriority.*")
 

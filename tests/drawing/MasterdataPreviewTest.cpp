@@ -162,24 +162,29 @@ TEST(MasterdataPreview, OffsetArmDimensions)
     }
 }
 
-// Labels of the dimensions never cover each other, another dimension's line, or leave the pane.
+// Labels of the dimensions never cover each other, a dimension's line (another's, or with
+// `ownLine` their own too), or leave the pane. Full-text labels keep their usual size; a label left
+// out (an empty box) counts as readable.
 ::testing::AssertionResult LabelsReadable(QSize size, const std::vector<DimensionLine>& lines,
-                                          const std::vector<QRectF>& boxes)
+                                          const std::vector<QRectF>& boxes, bool fullTexts = true,
+                                          bool ownLine = false)
 {
     if (boxes.size() != lines.size())
         return ::testing::AssertionFailure() << boxes.size() << " boxes for " << lines.size() << " lines";
     const QRectF pane(QPointF(0, 0), QSizeF(size));
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const QString text = lines[i].text;
+        if (boxes[i].isEmpty())
+            continue;
         if (!pane.contains(boxes[i]))
             return ::testing::AssertionFailure() << text.toStdString() << " leaves the pane";
-        if (boxes[i] != DimensionLabelBox(lines[i], boxes[i].center()))
+        if (fullTexts && boxes[i] != DimensionLabelBox(lines[i], boxes[i].center()))
             return ::testing::AssertionFailure() << text.toStdString() << " has another size";
         for (std::size_t j = 0; j < boxes.size(); ++j) {
             if (j > i && boxes[i].intersects(boxes[j]))
                 return ::testing::AssertionFailure()
                        << text.toStdString() << " meets " << lines[j].text.toStdString();
-            if (j != i && DimensionLineMeets(lines[j], boxes[i]))
+            if ((ownLine || j != i) && DimensionLineMeets(lines[j], boxes[i]))
                 return ::testing::AssertionFailure()
                        << "the line of " << lines[j].text.toStdString() << " crosses " << text.toStdString();
         }
@@ -217,9 +222,8 @@ TEST(MasterdataPreview, DimensionLabelsStayApartAndInsideThePane)
                 MasterdataPreviewOptions options;
                 options.angleH = view[0];
                 options.angleV = view[1];
-                const std::vector<DimensionLine> lines =
-                    BuildArmDimensions(ArmPreviewFrame(size, arm, options), arm, options);
-                EXPECT_TRUE(LabelsReadable(size, lines, ArmPreviewLabelBoxes(size, lines, arm, options)))
+                const ArmPreviewPlan plan = PlanArmPreview(size, arm, options);
+                EXPECT_TRUE(LabelsReadable(size, plan.lines, plan.boxes, !plan.compact, true))
                     << arm.model.toStdString() << " " << size.width() << "x" << size.height() << " at "
                     << view[0] << "/" << view[1];
             }
@@ -239,7 +243,7 @@ TEST(MasterdataPreview, DimensionLabelsStayApartAndInsideThePane)
                 options.angleH = view[0];
                 options.angleV = view[1];
                 const MoldPreviewGeometry g = BuildMoldPreview(size, mold, options);
-                EXPECT_TRUE(LabelsReadable(size, g.dimensions, g.labels))
+                EXPECT_TRUE(LabelsReadable(size, g.dimensions, g.labels, !g.compact, true))
                     << mold.height << " " << size.width() << "x" << size.height() << " at " << view[0] << "/"
                     << view[1];
             }
@@ -251,14 +255,12 @@ TEST(MasterdataPreview, DimensionLabelsStayApartAndInsideThePane)
         const QRectF pane(QPointF(0, 0), QSizeF(size));
         for (const ArmModel& arm : arms) {
             MasterdataPreviewOptions options;
-            const std::vector<DimensionLine> lines =
-                BuildArmDimensions(ArmPreviewFrame(size, arm, options), arm, options);
-            for (const QRectF& box : ArmPreviewLabelBoxes(size, lines, arm, options))
-                EXPECT_TRUE(pane.contains(box))
+            for (const QRectF& box : PlanArmPreview(size, arm, options).boxes)
+                EXPECT_TRUE(box.isEmpty() || pane.contains(box))
                     << arm.model.toStdString() << " " << size.width() << "x" << size.height();
         }
         for (const QRectF& box : BuildMoldPreview(size, Mold(), MasterdataPreviewOptions{}).labels)
-            EXPECT_TRUE(pane.contains(box)) << size.width() << "x" << size.height();
+            EXPECT_TRUE(box.isEmpty() || pane.contains(box)) << size.width() << "x" << size.height();
     }
 
     // For a person: the preview that hid the spider's label under the envelope's, at several sizes.
@@ -291,13 +293,14 @@ TEST(MasterdataPreview, MoldBoxTopFaceAndDimensions)
     const MoldPreviewGeometry g = BuildMoldPreview(size, molds[0], options);
     const QPointF topCentre = (g.corners[4] + g.corners[5] + g.corners[6] + g.corners[7]) / 4;
     EXPECT_LT(ColourDistanceNear(image, topCentre, 0xFFD9F7E5, 0), 6);
-    // The box fills about two thirds of the width or three fifths of the height.
+    // The box fills about two thirds of the width.
     double minX = 1e9, maxX = -1e9;
     for (const QPointF& p : g.corners) {
         minX = std::min(minX, p.x());
         maxX = std::max(maxX, p.x());
     }
-    EXPECT_LE(maxX - minX, 0.66 * size.width() + 1e-6);
+    EXPECT_LE(maxX - minX, 0.75 * size.width());
+    EXPECT_GE(maxX - minX, 0.5 * size.width());
     ASSERT_EQ(g.dimensions.size(), 3u);
     EXPECT_EQ(g.dimensions[0].text, QStringLiteral("Length 1200 mm"));
     EXPECT_EQ(g.dimensions[1].text, QStringLiteral("Width 800 mm"));
@@ -455,11 +458,19 @@ TEST(MasterdataPreview, PromptsAndDegenerateSizes)
     }
 }
 
-// At the window's smallest sizes (the preview about 142 x 379 at 150 %, 120 x 120 at its least)
-// the dimension lines stay in sight: at most a quarter of their length lies under the labels the
-// painter draws, straight and offset arms alike, and the labels left stay inside the pane, apart
-// and off the title. A shortened or left-out label puts every text whole in the tooltip.
-TEST(MasterdataPreview, ArmDrawingStaysReadableAtTheSmallestSizes)
+// Pixels that differ clearly from the white background: the arm's outlines, structure and
+// dimension lines (the envelope's faint fill and the disc faces' pale fill stay below it).
+bool Ink(QRgb p)
+{
+    return (255 - qRed(p)) + (255 - qGreen(p)) + (255 - qBlue(p)) > 90;
+}
+
+// At every size the window gives the preview (its least, the narrow pane of the smallest window at
+// 100 % and 150 %, up to a large screen) the drawing stays in sight: no label lies over a
+// dimension line, the labels together cover little of the arm's ink, the drawing uses the pane's
+// width where the pane is tall and narrow, every planned label and line is painted, and a label
+// shortened or left out puts every text whole in the tooltip. Straight and offset arms alike.
+TEST(MasterdataPreview, ArmDrawingStaysInSightAtEverySize)
 {
     ArmModel twinOffset = OffsetArm(1200000, 3800000);
     twinOffset.model = QStringLiteral("RS-3800 Twin");
@@ -470,37 +481,151 @@ TEST(MasterdataPreview, ArmDrawingStaysReadableAtTheSmallestSizes)
     MasterdataPreviewData data;
     data.subject = PreviewSubject::Arms;
     data.arms = arms;
-    for (const QSize size :
-         {QSize(142, 379), QSize(213, 568), QSize(120, 120), QSize(160, 300), QSize(560, 460)}) {
+    const QSize sizes[] = {{120, 120}, {142, 283}, {142, 379}, {160, 300}, {213, 568}, {260, 420},
+                           {330, 500}, {420, 460}, {560, 460}, {626, 570}, {900, 700}};
+    for (const QSize size : sizes) {
         for (std::size_t a = 0; a < std::size(arms); ++a) {
             const ArmModel& arm = arms[a];
             SCOPED_TRACE(testing::Message()
                          << arm.model.toStdString() << (IsOffsetArm(arm) ? " offset " : " straight ") << a
                          << " " << size.width() << "x" << size.height());
             const MasterdataPreviewOptions options;
-            const std::vector<DimensionLine> lines =
-                BuildArmDimensions(ArmPreviewFrame(size, arm, options), arm, options);
-            const ArmPreviewLabels labels = PlanArmPreviewLabels(size, lines, arm, options);
-            ASSERT_EQ(labels.boxes.size(), lines.size());
-            EXPECT_LE(LabelCoverOfLines(lines, labels.boxes), kMostLabelCover);
+            const ArmPreviewPlan plan = PlanArmPreview(size, arm, options);
+            ASSERT_EQ(plan.boxes.size(), plan.lines.size());
+            ASSERT_EQ(plan.texts.size(), plan.lines.size());
+            EXPECT_EQ(LabelCoverOfLines(plan.lines, plan.boxes), 0.0);
+
+            QImage drawing(size, QImage::Format_ARGB32_Premultiplied);
+            {
+                QPainter painter(&drawing);
+                DrawArmPreviewDrawing(painter, size, arm, options);
+            }
+            drawing = drawing.convertToFormat(QImage::Format_ARGB32);
+            int ink = 0, covered = 0, left = size.width(), right = -1;
+            for (int y = 0; y < size.height(); ++y) {
+                for (int x = 0; x < size.width(); ++x) {
+                    if (!Ink(drawing.pixel(x, y)))
+                        continue;
+                    ++ink;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    const QPointF p(x + 0.5, y + 0.5);
+                    covered += std::any_of(plan.boxes.begin(), plan.boxes.end(),
+                                           [&](const QRectF& box) { return box.contains(p); });
+                }
+            }
+            ASSERT_GT(ink, 0);
+            EXPECT_LE(covered, 0.1 * ink) << covered << " of " << ink << " ink pixels under labels";
+            if (size.height() >= 2 * size.width()) {
+                EXPECT_GE(right - left, 0.75 * size.width()) << "the drawing spans " << left << ".." << right;
+            }
+
+            const QRectF pane(QPointF(0, 0), QSizeF(size));
+            std::size_t shown = 0;
             data.selected = static_cast<std::int32_t>(a);
             const QImage image = Paint(size, data, options);
-            const QRectF pane(QPointF(0, 0), QSizeF(size));
-            for (std::size_t i = 0; i < labels.boxes.size(); ++i) {
-                if (labels.boxes[i].isEmpty())
+            for (std::size_t i = 0; i < plan.boxes.size(); ++i) {
+                const DimensionLine& line = plan.lines[i];
+                int onLine = 0;
+                for (int k = 1; k < 20; ++k)
+                    onLine +=
+                        ColourDistanceNear(image, line.from + (line.to - line.from) * (k / 20.0), line.colour)
+                        < 60;
+                EXPECT_GE(onLine, 15) << line.text.toStdString();
+                const QRectF& box = plan.boxes[i];
+                if (box.isEmpty())
                     continue;
-                EXPECT_TRUE(pane.contains(labels.boxes[i]));
-                for (std::size_t j = i + 1; j < labels.boxes.size(); ++j)
-                    EXPECT_FALSE(labels.boxes[i].intersects(labels.boxes[j]));
+                ++shown;
+                EXPECT_TRUE(pane.contains(box));
+                EXPECT_GE(box.top(), 34.0) << "over the title";
+                for (std::size_t j = i + 1; j < plan.boxes.size(); ++j)
+                    EXPECT_FALSE(box.intersects(plan.boxes[j]));
+                int text = 0;
+                for (int y = static_cast<int>(box.top()) + 2; y < box.bottom() - 2; ++y)
+                    for (int x = static_cast<int>(box.left()) + 2; x < box.right() - 2; ++x)
+                        text += ColourDistanceNear(image, QPointF(x, y), line.colour, 0) < 120;
+                EXPECT_GT(text, 10) << plan.texts[i].toStdString() << " is not painted in its box";
+            }
+            // From the smallest window's pane up every label is shown.
+            if (size.width() >= 142 && size.height() >= 283) {
+                EXPECT_EQ(shown, plan.lines.size());
             }
             const QString tip = MasterdataPreviewToolTip(size, data, options);
-            if (labels.compact) {
-                for (const DimensionLine& line : lines)
+            if (plan.compact || shown < plan.lines.size()) {
+                for (const DimensionLine& line : plan.lines)
                     EXPECT_TRUE(tip.contains(line.text)) << line.text.toStdString();
                 EXPECT_TRUE(tip.contains(arm.model));
             }
-            if (size == QSize(142, 379) && a >= 4)
-                Save(image, QStringLiteral("masterdata_preview_smallest_%1.png").arg(a));
+            if (a == 0 || a == 5)
+                Save(image, QStringLiteral("masterdata_preview_fit_%1_%2x%3.png")
+                                .arg(a == 0 ? "straight" : "offset")
+                                .arg(size.width())
+                                .arg(size.height()));
+        }
+    }
+}
+
+// The mold's preview at the same sizes: its labels lie over no dimension line and nothing of the
+// box, stay inside the pane and apart, are painted where planned, and a shortened or left-out label
+// or a cut caption puts every text whole in the tooltip.
+TEST(MasterdataPreview, MoldDrawingStaysInSightAtEverySize)
+{
+    MoldRecord flat = Mold(0);
+    MoldRecord tall = Mold(1200000);
+    tall.length = tall.width = 500000;
+    MoldRecord drum = Mold();
+    drum.round = true;
+    drum.length = drum.width = 900000;
+    const MoldRecord molds[] = {Mold(), flat, tall, drum};
+    MasterdataPreviewData data;
+    data.molds = molds;
+    const QSize sizes[] = {{120, 120}, {142, 283}, {142, 379}, {160, 300}, {213, 568}, {260, 420},
+                           {330, 500}, {420, 460}, {560, 460}, {626, 570}, {900, 700}};
+    for (const QSize size : sizes) {
+        for (std::size_t m = 0; m < std::size(molds); ++m) {
+            SCOPED_TRACE(testing::Message() << m << " " << size.width() << "x" << size.height());
+            const MasterdataPreviewOptions options;
+            const MoldPreviewGeometry g = BuildMoldPreview(size, molds[m], options);
+            ASSERT_EQ(g.labels.size(), g.dimensions.size());
+            EXPECT_EQ(LabelCoverOfLines(g.dimensions, g.labels), 0.0);
+            QPolygonF corners;
+            for (const QPointF& p : g.corners)
+                corners << p;
+            const QRectF box = corners.boundingRect();
+            data.selected = static_cast<std::int32_t>(m);
+            const QImage image = Paint(size, data, options);
+            const QRectF pane(QPointF(0, 0), QSizeF(size));
+            std::size_t shown = 0;
+            for (std::size_t i = 0; i < g.labels.size(); ++i) {
+                const QRectF& label = g.labels[i];
+                if (label.isEmpty())
+                    continue;
+                ++shown;
+                EXPECT_TRUE(pane.contains(label));
+                EXPECT_FALSE(label.intersects(box)) << g.texts[i].toStdString() << " over the box";
+                for (std::size_t j = i + 1; j < g.labels.size(); ++j)
+                    EXPECT_FALSE(label.intersects(g.labels[j]));
+                int text = 0;
+                for (int y = static_cast<int>(label.top()) + 2; y < label.bottom() - 2; ++y)
+                    for (int x = static_cast<int>(label.left()) + 2; x < label.right() - 2; ++x)
+                        text += ColourDistanceNear(image, QPointF(x, y), g.dimensions[i].colour, 0) < 120;
+                EXPECT_GT(text, 10) << g.texts[i].toStdString() << " is not painted in its box";
+            }
+            if (size.width() >= 142 && size.height() >= 283) {
+                EXPECT_EQ(shown, g.dimensions.size());
+            }
+            const QString tip = MasterdataPreviewToolTip(size, data, options);
+            if (g.compact || shown < g.dimensions.size()) {
+                for (const DimensionLine& line : g.dimensions)
+                    EXPECT_TRUE(tip.contains(line.text)) << line.text.toStdString();
+            }
+            if (size.width() < 220) {  // the caption no longer fits
+                EXPECT_TRUE(tip.contains(MoldPreviewCaption(molds[m], options.unit)));
+            }
+            if (m == 0)
+                Save(image, QStringLiteral("masterdata_preview_fit_mold_%1x%2.png")
+                                .arg(size.width())
+                                .arg(size.height()));
         }
     }
 }

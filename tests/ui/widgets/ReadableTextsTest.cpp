@@ -5,6 +5,7 @@
 #include "tests/ui/widgets/SampleWindow.h"
 #include "ui/widgets/MasterdataEditor.h"
 #include "ui/widgets/HvButton.h"
+#include "drawing/MasterdataPreview.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include <gtest/gtest.h>
 
@@ -128,4 +131,102 @@ TEST(ReadableTexts, NamesAndNumbersShowWholeAt1440By900)
             ExpectGridReadable(w, 2);  // Spider/Arm Data
         }
     }
+}
+
+namespace {
+
+// Hovers the widget as a user would and gives the tooltip that shows.
+QString TipShownOver(QWidget& widget)
+{
+    QToolTip::hideText();
+    const QPoint at = widget.rect().center();
+    QHelpEvent hover(QEvent::ToolTip, at, widget.mapToGlobal(at));
+    QApplication::sendEvent(&widget, &hover);
+    QApplication::processEvents();
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+bool Cut(const QLabel& label)
+{
+    return !ShowsWhole(label);
+}
+
+}  // namespace
+
+// At the window's smallest size the arm lists cut long model names ("RS-3800 Twi" for both sides):
+// hovering a cut name shows it whole, with its kind on the layout page.
+TEST(ReadableTexts, CutArmNamesShowWholeInTheirTooltipsAtTheSmallestWindow)
+{
+    SampleWindow w;
+    w.form->resize(w.form->minimumSizeHint().expandedTo(w.form->minimumSize()));
+    QApplication::processEvents();
+    const std::vector<ArmModel>& arms = w.Page().arms;
+    int cut = 0;
+    for (std::size_t i = 0; i < arms.size(); ++i) {
+        QWidget* row = w.Tab().findChild<QWidget*>(QStringLiteral("armRow%1").arg(i));
+        ASSERT_NE(row, nullptr);
+        for (QLabel* label : row->findChildren<QLabel*>()) {
+            if (label->text() != arms[i].model || !Cut(*label))
+                continue;
+            ++cut;
+            const QString tip = TipShownOver(*label);
+            EXPECT_TRUE(tip.startsWith(arms[i].model + QStringLiteral(" | "))) << tip.toStdString();
+            EXPECT_TRUE(tip.endsWith(IsOffsetArm(arms[i]) ? QStringLiteral("Offset Arm")
+                                                          : QStringLiteral("Straight Arm")))
+                << tip.toStdString();
+        }
+    }
+    EXPECT_GE(cut, 2) << "the smallest window no longer cuts the twin arms' names";
+
+    w.form->TabControlMain->setCurrentIndex(2);  // Spider/Arm Data
+    QApplication::processEvents();
+    const MasterdataEditor* editor = w.form->MasterdataEditorWidget();
+    for (const ArmModel& arm : arms) {
+        for (QLabel* label : editor->findChildren<QLabel*>()) {
+            if (label->text() == arm.model && label->isVisible() && Cut(*label)) {
+                EXPECT_EQ(TipShownOver(*label), arm.model);
+            }
+        }
+    }
+}
+
+// The geometry preview at the smallest window, on both masterdata tabs: its labels lie over no
+// dimension line, and where they show values alone (or the caption is cut) hovering the preview
+// shows every text whole.
+TEST(ReadableTexts, ThePreviewAtTheSmallestWindowKeepsItsDrawingInSight)
+{
+    SampleWindow w;
+    w.form->resize(w.form->minimumSizeHint().expandedTo(w.form->minimumSize()));
+    QApplication::processEvents();
+    MasterdataEditor& editor = *w.form->MasterdataEditorWidget();
+    const MasterData& masterdata = w.form->Controller().Masterdata().Data();
+    MasterdataPreviewOptions options;
+    options.dataFolder = w.form->Controller().Profile().dataFolder;
+    w.form->TabControlMain->setCurrentIndex(2);  // Spider/Arm Data
+    QApplication::processEvents();
+    QWidget& preview = *editor.PreviewBox();
+    EXPECT_LE(preview.width(), 160);  // the narrow pane the layout was made for
+    for (std::size_t i = 0; i < masterdata.arms.size(); ++i) {
+        QTest::mouseClick(editor.RowWidget(static_cast<std::int32_t>(i)), Qt::LeftButton, {}, QPoint(20, 10));
+        QApplication::processEvents();
+        preview.grab();  // painted, its tooltip set
+        const ArmPreviewPlan plan = PlanArmPreview(preview.size(), masterdata.arms[i], options);
+        EXPECT_TRUE(plan.setApart) << masterdata.arms[i].model.toStdString();
+        EXPECT_EQ(LabelCoverOfLines(plan.lines, plan.boxes), 0.0);
+        const QString tip = TipShownOver(preview);
+        EXPECT_TRUE(tip.startsWith(FormatArmDisplayText(masterdata.arms[i], UiLanguage::English)))
+            << tip.toStdString();
+        for (const DimensionLine& line : plan.lines)
+            EXPECT_TRUE(tip.contains(line.text)) << line.text.toStdString();
+    }
+    w.form->TabControlMain->setCurrentIndex(1);  // Mold Data
+    QApplication::processEvents();
+    QTest::mouseClick(editor.RowWidget(0), Qt::LeftButton, {}, QPoint(20, 10));
+    QApplication::processEvents();
+    preview.grab();
+    const MoldPreviewGeometry g = BuildMoldPreview(preview.size(), masterdata.molds[0], options);
+    EXPECT_EQ(LabelCoverOfLines(g.dimensions, g.labels), 0.0);
+    const QString tip = TipShownOver(preview);
+    EXPECT_TRUE(tip.startsWith(masterdata.molds[0].name)) << tip.toStdString();
+    EXPECT_TRUE(tip.endsWith(MoldPreviewCaption(masterdata.molds[0], LengthUnit::Millimetre)));
 }
