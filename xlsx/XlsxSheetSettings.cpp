@@ -46,16 +46,11 @@ pugi::xml_attribute Attr(pugi::xml_node element, const char* name)
     return a ? a : element.append_attribute(name);
 }
 
-QString IndexOutOfRange(std::int32_t index)
-{
-    return QStringLiteral("sheet index out of range: ") + QString::number(index);
-}
-
 bool OpenIndexValid(XlsxPackage& package)
 {
     if (package.openSheetIndex < 0
         || package.openSheetIndex >= static_cast<std::int32_t>(package.sheets.size())) {
-        package.error = IndexOutOfRange(package.openSheetIndex);
+        package.error = SheetIndexOutOfRange(package.openSheetIndex);
         return false;
     }
     return true;
@@ -417,7 +412,7 @@ bool PatchSheetHidden(XlsxPackage& package, bool hidden)
     pugi::xml_node sheets = workbook.child("workbook").child("sheets");
     pugi::xml_node target = NthChildElement(sheets, "sheet", package.openSheetIndex);
     if (!target) {
-        package.error = IndexOutOfRange(package.openSheetIndex);
+        package.error = SheetIndexOutOfRange(package.openSheetIndex);
         return false;
     }
     if (!hidden) {

@@ -353,11 +353,6 @@ pugi::xml_node PrepareCell(XlsxPackage& package, std::int32_t row, std::int32_t 
     return cell;
 }
 
-QString IndexOutOfRange(std::int32_t index)
-{
-    return QStringLiteral("sheet index out of range: ") + QString::number(index);
-}
-
 // Cell references made to name their own rows; rows without a usable number follow the
 // previous one.
 void MakeReferencesConsistent(pugi::xml_document& doc)
@@ -435,6 +430,11 @@ bool ParseOpenSheet(XlsxPackage& package)
 
 }  // namespace
 
+QString SheetIndexOutOfRange(std::int32_t index)
+{
+    return QStringLiteral("sheet index out of range: ") + QString::number(index);
+}
+
 bool OpenSheetForPatch(XlsxPackage& package, std::int32_t index, XlsxSheetDocument document)
 {
     if (!FlushSheetXml(package))
@@ -443,7 +443,7 @@ bool OpenSheetForPatch(XlsxPackage& package, std::int32_t index, XlsxSheetDocume
     package.heldCells.clear();
     package.sheetDocFailure.clear();
     if (index < 0 || index >= static_cast<std::int32_t>(package.sheets.size())) {
-        package.error = IndexOutOfRange(index);
+        package.error = SheetIndexOutOfRange(index);
         return false;
     }
     package.openSheetIndex = index;

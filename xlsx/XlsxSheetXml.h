@@ -22,6 +22,9 @@ struct XlsxPackage;
 // a document), or at once.
 enum class XlsxSheetDocument { WhenNeeded, Now };
 
+// "sheet index out of range: " + index.
+QString SheetIndexOutOfRange(std::int32_t index);
+
 // Writes back the open worksheet and opens sheet `index`, its row and cell references made
 // consistent; SpreadsheetML written with a prefix (x:worksheet) is renamed to plain names.
 // Errors: those of the write-back, "sheet index out of range: " + index, "failed to parse
