@@ -395,69 +395,10 @@ std::vector<Case> FolderCases(const fs::path& folder)
     return cases;
 }
 
-struct Outcome {
-    int exitCode = -1;
-    double wall = 0;
-    double cpu = 0;
-    double peakMiB = 0;
-    double afterTerm = -1;  // seconds from the SIGTERM to the end
-    bool killed = false;  // still running at the limit
-};
-
-double Seconds(const timeval& t)
+bench::LoggedRun Run(const std::vector<std::string>& args, const fs::path& log, double termAfter,
+                     double limit)
 {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
-
-Outcome Run(const std::vector<std::string>& args, const fs::path& log, double termAfter, double limit)
-{
-    Outcome outcome;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return outcome;
-    int status = 0;
-    rusage usage{};
-    Clock::time_point termAt{};
-    bool termed = false;
-    for (;;) {
-        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid)
-            break;
-        if (done < 0)
-            return outcome;
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        if (limit > 0 && !outcome.killed && elapsed >= limit) {
-            kill(pid, SIGKILL);
-            outcome.killed = true;
-        }
-        if (termAfter > 0 && !termed && elapsed >= termAfter) {
-            kill(pid, SIGTERM);
-            termAt = Clock::now();
-            termed = true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    const auto end = Clock::now();
-    outcome.wall = std::chrono::duration<double>(end - start).count();
-    outcome.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    outcome.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (termed)
-        outcome.afterTerm = std::chrono::duration<double>(end - termAt).count();
-    return outcome;
+    return bench::RunLoggedChild(args, log.string(), termAfter, limit, std::chrono::milliseconds(5));
 }
 
 // "placedCount" and "requestedCount" of the replay result's final state, as "placed/requested".
@@ -584,7 +525,7 @@ int main(int argc, char** argv)
     struct Timed {
         std::string name;
         int run = 0;
-        Outcome outcome;
+        bench::LoggedRun outcome;
         std::string placed;
     };
     std::vector<Timed> timed;
@@ -597,9 +538,10 @@ int main(int argc, char** argv)
             const fs::path workbook = work / (c.name + ".xlsx");
             fs::remove(workbook, error);
             fs::remove(work / "steps_replay_result.json", error);
-            const Outcome o = Run({programCopy.string(), "--scheduler-layout", handoff.filename().string(),
-                                   "--replay", "steps.jsonl", "--replay-exit"},
-                                  scratch / (c.name + ".log"), termAfter, limit);
+            const bench::LoggedRun o =
+                Run({programCopy.string(), "--scheduler-layout", handoff.filename().string(), "--replay",
+                     "steps.jsonl", "--replay-exit"},
+                    scratch / (c.name + ".log"), termAfter, limit);
             const bool written = fs::exists(workbook);
             std::printf("  %-40s %4d %4d %9.2f %9.2f %10.1f %9s ", c.name.c_str(), run, o.exitCode, o.wall,
                         o.cpu, o.peakMiB, written ? "yes" : "no");

@@ -10,6 +10,7 @@
 //
 // Load the machine yourself (busy loops, taskset) to measure under load.
 
+#include "BenchChild.h"
 #include "ProgramScratch.h"
 
 #include <chrono>
@@ -28,8 +29,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -103,60 +102,9 @@ std::vector<Case> Cases()
     };
 }
 
-struct Outcome {
-    int exitCode = -1;
-    double wall = 0;
-    double afterTerm = -1;
-};
-
-Outcome Run(const std::vector<std::string>& args, const fs::path& log, double termAt, double limit)
+bench::LoggedRun Run(const std::vector<std::string>& args, const fs::path& log, double termAt, double limit)
 {
-    Outcome outcome;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return outcome;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    Clock::time_point termed{};
-    bool sent = false;
-    bool killed = false;
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
-        if (done < 0)
-            return outcome;
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        if (termAt > 0 && !sent && elapsed >= termAt) {
-            kill(pid, SIGTERM);
-            termed = Clock::now();
-            sent = true;
-        }
-        if (!killed && elapsed >= limit) {
-            kill(pid, SIGKILL);
-            killed = true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    const auto end = Clock::now();
-    outcome.wall = std::chrono::duration<double>(end - start).count();
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (sent)
-        outcome.afterTerm = std::chrono::duration<double>(end - termed).count();
-    return outcome;
+    return bench::RunLoggedChild(args, log.string(), termAt, limit, std::chrono::milliseconds(2));
 }
 
 std::string ReadText(const fs::path& path)
@@ -239,9 +187,10 @@ int main(int argc, char** argv)
                 std::error_code error;
                 fs::remove(plant.work / (c.name + ".xlsx"), error);
                 fs::remove(plant.work / (c.name + "_replay_result.json"), error);
-                const Outcome o = Run({plant.programCopy.string(), "--scheduler-layout", c.name + ".json",
-                                       "--replay", c.name + ".jsonl", "--replay-exit"},
-                                      plant.work / (c.name + ".log"), at, limit);
+                const bench::LoggedRun o =
+                    Run({plant.programCopy.string(), "--scheduler-layout", c.name + ".json", "--replay",
+                         c.name + ".jsonl", "--replay-exit"},
+                        plant.work / (c.name + ".log"), at, limit);
                 char after[32] = "-";
                 if (o.afterTerm >= 0)
                     std::snprintf(after, sizeof after, "%.3f", o.afterTerm);

@@ -9,6 +9,7 @@
 
 #include "BenchChild.h"
 #include "xlsx/XlsxPackage.h"
+#include "xlsx/XlsxSave.h"
 #include "xlsx/XlsxSheetSettings.h"
 #include "xlsx/XlsxSheetXml.h"
 #include "xlsx/XlsxWorkbook.h"

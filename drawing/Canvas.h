@@ -140,8 +140,18 @@ bool PainterBlitsPixelForPixel(const QPainter& painter);
 // only partly inside it, and are painted whole.
 QSize PanePixels(QSize size, qreal dpr);
 
-// The pictures' threads: which thread paints into which image and how a painting is handed to Qt's
-// pool and back is stated once, in model/CoreBudget.h.
+// The pictures' threads. Panes are painted on Qt's global pool (PanePoolThreads() threads, set by
+// the program at start), which Qt's raster engine also splits large fills over, and the session's
+// picture buffers are made ahead there. A pane is painted by one thread at a time, never by two
+// into one image: the 3D pane's kept image (PaintPaneOnOnePoolThread) is the window thread's own,
+// lent to one pool thread while the window's thread waits, and on any other thread a pane is
+// painted into an image of its own; an image painted ahead (PaneImageAhead) is made by the thread
+// that starts it, painted by one pool thread and read by the starting thread only once Blit or
+// Clear has waited for its end. Qt hands its tasks over in code built without ThreadSanitizer, so
+// every hand-off of ours also goes through an atomic or a mutex of our own (PaintingHandOff in
+// Canvas.cpp: released by the thread that has written, acquired by the one about to read). The
+// images drawing/ keeps for any thread (disc backgrounds, disc pictures, spider visuals) sit each
+// list under its own lock; a kept image never changes and is handed out as a shared copy.
 
 // Runs `work` on a thread of Qt's own pool and waits for it; inline when no pool thread is free or
 // this already is one. Qt's raster engine splits a large fill over that pool unless it runs on it:

@@ -103,19 +103,8 @@ double BoundingRadius(const Scene3d& scene)
         consider(Norm(scene.R, 0.0, SpiderBaseZ(side, arm, scene.D)));
         consider(Norm(scene.R, 0.0, MoldFarZ(side, arm, scene.D, scene.T)));
     }
-    const ArmStructure3d& st = scene.structure;
-    if (scene.D > 0.0) {
-        consider(Norm(-1.08 * scene.Renv, st.B, st.B));
-        consider(Norm(0.0, st.B, st.B));
-    }
-    if (scene.offset) {
-        consider(Norm(st.X1, st.q, st.zLow));
-        consider(Norm(st.X0 + st.p, st.q, st.zTop));
-        consider(Norm(st.X0, st.s, st.zC));
-        consider(Norm(0.0, st.s, st.zB));
-        consider(Norm(st.xBr, st.b, st.b));
-        consider(Norm(st.X1, st.b, st.b));
-    }
+    for (const Point3d& corner : ArmStructureExtremes3d(scene.structure))
+        consider(Norm(corner.x, corner.y, corner.z));
     for (const CopyState3d& copy : scene.copies) {
         const PlacedMold& p = *copy.placement;
         const double x = ModelX3d(p.x);
@@ -161,21 +150,15 @@ WireLine3d Segment(QPointF from, QPointF to, Argb colour, float thickness)
 
 void BuildStraightArmHub(Scene3d& scene)
 {
-    const ArmModel& arm = *scene.arm;
-    const double D = scene.D;
-    const double T = scene.T;
-    const double zU = MoldFarZ(SpiderSide::Upper, arm, D, T);
-    const double zL = MoldFarZ(SpiderSide::Lower, arm, D, T);
-    const double c = std::max(std::min(0.9 * T, 0.18 * D), 24.0);
-    const double w = std::max(0.12 * scene.R, 72.0);
-    const double B = scene.structure.B;
+    const ArmStructure3d& st = scene.structure;
+    const double B = st.B;
     std::vector<Face3d>& faces = scene.structureFaces;
-    BuildColumnFaces(scene.frame, {w, zU - c, zU}, 0xFFD6DDE4, 0xFFB6C1CB, faces);
-    BuildColumnFaces(scene.frame, {w, zL, zL + c}, 0xFFD6DDE4, 0xFFB6C1CB, faces);
-    if ((zU - c) - (zL + c) > 1.0)
-        BuildColumnFaces(scene.frame, {B, zL + c, zU - c}, 0xFFC4CED7, 0xFF96A4B1, faces);
-    BuildColumnFaces(scene.frame, {std::max(0.42 * B, 18.0), zL, zU}, 0xFFA8B3BE, 0xFF76828E, faces);
-    BuildBracketFaces(scene.frame, {-1.08 * scene.Renv, 0.0, B, B, B, B}, kPostColour, faces);
+    BuildColumnFaces(scene.frame, {st.w, st.zU - st.c, st.zU}, 0xFFD6DDE4, 0xFFB6C1CB, faces);
+    BuildColumnFaces(scene.frame, {st.w, st.zL, st.zL + st.c}, 0xFFD6DDE4, 0xFFB6C1CB, faces);
+    if ((st.zU - st.c) - (st.zL + st.c) > 1.0)
+        BuildColumnFaces(scene.frame, {B, st.zL + st.c, st.zU - st.c}, 0xFFC4CED7, 0xFF96A4B1, faces);
+    BuildColumnFaces(scene.frame, {st.core, st.zL, st.zU}, 0xFFA8B3BE, 0xFF76828E, faces);
+    BuildBracketFaces(scene.frame, {st.xBar, 0.0, B, B, B, B}, kPostColour, faces);
 }
 
 void BuildOffsetArmPost(Scene3d& scene)
@@ -288,31 +271,6 @@ bool DiscHides(const DiscSlab& disc, const Point3d& point, const Point3d& toward
 }
 
 }  // namespace
-
-ArmStructure3d ComputeArmStructure3d(bool offset, double R, double T, const OffsetArmEnvelope& env)
-{
-    ArmStructure3d st;
-    st.B = std::max(0.56 * std::max(0.12 * R, 72.0), 42.0);
-    if (!offset)
-        return st;
-    const double hw = env.halfWidth;
-    const double zP = env.planeZ;
-    st.X0 = -hw - std::max(0.12 * R, 80.0);
-    st.p = std::max(0.05 * R, 36.0);
-    st.q = std::max(0.10 * R, 70.0);
-    st.s = std::max(0.08 * R, 54.0);
-    st.a1 = std::max(0.18 * T, 24.0);
-    st.a2 = std::max(0.54 * T, 58.0);
-    st.zA = zP - T;
-    st.zB = st.zA - st.a1;
-    st.zC = st.zB - st.a2;
-    st.zLow = std::min(zP - 1.15 * T, st.zC);
-    st.zTop = std::max(0.0, EnvelopeZFromHeight(env, OffsetArmEnvelopeFullWidthTop(env)));
-    st.X1 = st.X0 - st.p;
-    st.xBr = st.X1 - std::max(0.08 * R, 80.0);
-    st.b = std::max(0.62 * st.B, 28.0);
-    return st;
-}
 
 View3d FitView3d(float viewWidth, float viewHeight, double boundingRadius, float zoom, float angleH,
                  float angleV)
@@ -437,9 +395,9 @@ Scene3d BuildLayoutScene3d(QSize size, const Scene3dData& data, const Scene3dOpt
     scene.R = std::max(LengthToMillimetres(result.spiderRadius), 0.001);
     scene.Renv = std::max({LengthToMillimetres(result.envelopeRadius), 0.001, scene.R});
     scene.D = std::max(LengthToMillimetres(result.centerDeadHeight), 0.0);
-    scene.T = std::max(0.045 * scene.R, 80.0);
     scene.env = ComputeOffsetArmEnvelope(scene.armR, scene.R);
-    scene.structure = ComputeArmStructure3d(scene.offset, scene.R, scene.T, scene.env);
+    scene.structure = ComputeArmStructure3d({&scene.armR, scene.R, scene.Renv, scene.D, scene.env});
+    scene.T = scene.structure.T;
     scene.copies = BuildCopyStates(scene, result, data.molds);
     scene.boundingRadius = BoundingRadius(scene);
 
@@ -462,11 +420,11 @@ Scene3d BuildLayoutScene3d(QSize size, const Scene3dData& data, const Scene3dOpt
                              {scene.D, scene.T, scene.R, SpiderSide::Lower, 0xFFEAF2F8, 0xFFD8E5F0},
                              scene.lowerDisc, unusedFace, unused);
     }
-    if (scene.D > 0.0) {
+    if (scene.structure.hub) {
         scene.structureFaces.reserve(160);
         BuildStraightArmHub(scene);
     }
-    if (scene.offset) {
+    if (scene.structure.post) {
         scene.farPost.reserve(96);
         scene.nearPost.reserve(160);
         BuildOffsetArmPost(scene);

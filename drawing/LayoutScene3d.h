@@ -13,6 +13,7 @@
 #include "drawing/Scene3dMolds.h"
 #include "drawing/Scene3dProjection.h"
 #include "model/ArmGeometry.h"
+#include "model/ArmStructure3d.h"
 #include "model/DisplayText.h"
 #include "model/LayoutResult.h"
 #include "model/Length.h"
@@ -50,27 +51,6 @@ struct Scene3dData {
     const ArmModel* arm = nullptr;
 };
 
-// The offset arm's post, riser beam and bracket, and the straight arm's centre-bar size B.
-struct ArmStructure3d {
-    double X0 = 0.0;  // post centre x, outside the envelope
-    double p = 0.0;  // post half-thickness along x
-    double q = 0.0;  // post half-width along y
-    double s = 0.0;  // riser-beam half-width along y
-    double a1 = 0.0;  // gap between the disc and the riser beam
-    double a2 = 0.0;  // riser-beam height
-    double zA = 0.0;  // the disc's lower face
-    double zB = 0.0;  // top of the riser beam
-    double zC = 0.0;  // bottom of the riser beam
-    double zLow = 0.0;  // bottom of the post
-    double zTop = 0.0;  // top of the post
-    double X1 = 0.0;  // outer face of the post
-    double B = 0.0;  // half-size of the straight arm's centre bar
-    double xBr = 0.0;  // outer end of the bracket
-    double b = 0.0;  // half-size of the offset arm's bracket
-};
-ArmStructure3d ComputeArmStructure3d(bool offset, double spiderRadius, double discThickness,
-                                     const OffsetArmEnvelope& env);
-
 // The camera that fits a scene of bounding radius rb into a view, less margins, then zoomed.
 View3d FitView3d(float viewWidth, float viewHeight, double boundingRadius, float zoom, float angleH,
                  float angleV);
@@ -89,7 +69,7 @@ struct Scene3d {
     double R = 0.0;
     double Renv = 0.0;
     double D = 0.0;
-    double T = 0.0;
+    double T = 0.0;  // the structure's disc thickness
     OffsetArmEnvelope env;
     ArmStructure3d structure;
     double boundingRadius = 1.0;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # ThreadSanitizer run of the code that works on threads: builds every test program that starts
-# threads (model/CoreBudget.h lists the threads) and the libraries they need, in build-tsan, and
+# threads (docs/architecture.md, "Threads", lists them) and the libraries they need, in build-tsan, and
 # runs them, each split into shards that run side by side. Any report fails the run.
 # Usage: bash scripts/tsan.sh [jobs]
 set -euo pipefail

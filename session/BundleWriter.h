@@ -4,7 +4,8 @@
 // only takes the picture of a step. Nothing posted is dropped: Flush waits for all of it, and
 // the writer finishes its queue before it stops. The one exception is a run ended by a
 // termination signal: step pictures not yet encoded are left out (their names are kept for
-// debug.log), so the end does not wait for them; every other write still runs.
+// debug.log), so the end does not wait for them; every other write still runs. The thread is
+// named hv-bundle and runs a few priority steps below the window's.
 
 #include "platform/ThreadPriority.h"
 

@@ -2,7 +2,7 @@
 
 #include "model/SolverContext.h"
 #include "model/StableSort.h"
-#include "solver/Refinement.h"
+#include "solver/MovedPlacement.h"
 #include "solver/ScoringRules.h"
 #include "solver/SolverGeometry.h"
 

@@ -1,6 +1,9 @@
 #pragma once
-// The solver's worker threads, shared by every search that spreads its attempts over the cores
-// and by batches of solves (model/CoreBudget.h says who else runs work on threads).
+// The solver's worker threads, SolverPoolThreads() of them, shared by every search that spreads
+// its attempts over the cores and by batches of solves (SolveMemo::SolveAll). Both run the work on
+// the calling thread too and take it item by item from a shared counter, so a helper that never
+// gets a thread costs nothing and a task that spreads in turn never waits for tasks queued behind
+// it (SpreadGate). The program's other threads: docs/architecture.md, "Threads".
 
 #include "model/CoreBudget.h"
 

@@ -1,5 +1,6 @@
 #include "workbooks/LayoutPicture3D.h"
 
+#include "model/ArmStructure3d.h"
 #include "model/PlacementRules.h"
 #include "model/SceneFaces.h"
 #include "model/ViewLimits.h"
@@ -42,17 +43,9 @@ struct Scene {
     bool offset = false;
     ArmModel working;  // the arm with the result's riser height; all zero without an arm
     OffsetArmEnvelope envelope;
-    double t = 0.0, b = 0.0, c = 0.0;  // disc thickness, collar and column radius
-    double zU = 0.0, zL = 0.0, collar = 0.0, x0 = 0.0;  // straight-arm column and beam
-    double zA = 0.0, zB = 0.0, zC = 0.0, xA = 0.0, xB = 0.0, xC = 0.0, d = 0.0, w1 = 0.0, w2 = 0.0, c2 = 0.0,
-           zTop = 0.0;  // offset-arm post, stub and beam
+    ArmStructure3d structure;
     std::vector<SceneMoldEntry> entries;
 };
-
-bool StructureOfStraightArm(const Scene& s)
-{
-    return s.hasArm && s.frame.deadHeightMm > 0.0;
-}
 
 Scene BuildScene(const LayoutPicture3DInput& input)
 {
@@ -65,9 +58,6 @@ Scene BuildScene(const LayoutPicture3DInput& input)
         std::max(f.spiderRadiusMm, std::max(LengthToMillimetres(result.envelopeRadius), 1.0));
     f.deadHeightMm = LengthToMillimetres(std::max<Length>(result.centerDeadHeight, 0));
     const double R = f.spiderRadiusMm, E = f.envelopeRadiusMm, D = f.deadHeightMm;
-    s.t = std::max(0.045 * R, 80.0);
-    s.b = std::max(0.12 * R, 72.0);
-    s.c = std::max(0.56 * s.b, 42.0);
 
     const double angleH = SafeViewAngle(input.viewAngleH, kDefaultAngleH);
     const double angleV = SafeViewAngle(input.viewAngleV, kDefaultAngleV);
@@ -91,8 +81,8 @@ Scene BuildScene(const LayoutPicture3DInput& input)
     if (s.offset) {
         s.envelope = ComputeOffsetArmEnvelope(s.working, R);
     }
-    const double P = s.envelope.planeZ;
-    const double W = s.envelope.halfWidth;
+    s.structure = ComputeArmStructure3d({s.hasArm ? &s.working : nullptr, R, E, D, s.envelope});
+    const ArmStructure3d& st = s.structure;
 
     s.entries.reserve(n);
     auto addEntries = [&](const std::vector<PlacedMold>& list, SpiderSide side) {
@@ -112,26 +102,6 @@ Scene BuildScene(const LayoutPicture3DInput& input)
     };
     addEntries(upper, SpiderSide::Upper);
     addEntries(lower, SpiderSide::Lower);
-
-    if (StructureOfStraightArm(s)) {
-        s.zU = MoldFarZ(SpiderSide::Upper, s.working, D, s.t);
-        s.zL = MoldFarZ(SpiderSide::Lower, s.working, D, s.t);
-        s.collar = std::max(std::min(0.9 * s.t, 0.18 * D), 24.0);
-        s.x0 = -1.08 * E;
-    }
-    if (s.offset) {
-        s.zA = P - s.t - std::max(0.18 * s.t, 24.0);
-        s.zB = s.zA - std::max(0.54 * s.t, 58.0);
-        s.zC = std::min(P - 1.15 * s.t, s.zB);
-        s.xA = -W - std::max(0.12 * R, 80.0);
-        s.d = std::max(0.05 * R, 36.0);
-        s.xB = s.xA - s.d;
-        s.xC = s.xB - std::max(0.08 * R, 80.0);
-        s.w1 = std::max(0.1 * R, 70.0);
-        s.w2 = std::max(0.08 * R, 54.0);
-        s.c2 = std::max(0.62 * s.c, 28.0);
-        s.zTop = std::max(EnvelopeZFromHeight(s.envelope, OffsetArmEnvelopeFullWidthTop(s.envelope)), 0.0);
-    }
 
     // Fit: every entry takes part, shown or not, so the framing does not follow the shown count.
     ViewBounds3D& bounds = f.fitBounds;
@@ -160,29 +130,13 @@ Scene BuildScene(const LayoutPicture3DInput& input)
         }
     }
     if (s.hasArm) {
-        IncludeSpiderDiscBounds(s.working, D, s.t, R, fitting, bounds, SpiderSide::Upper);
+        IncludeSpiderDiscBounds(s.working, D, st.T, R, fitting, bounds, SpiderSide::Upper);
         if (!s.offset) {
-            IncludeSpiderDiscBounds(s.working, D, s.t, R, fitting, bounds, SpiderSide::Lower);
+            IncludeSpiderDiscBounds(s.working, D, st.T, R, fitting, bounds, SpiderSide::Lower);
         }
     }
-    if (StructureOfStraightArm(s)) {
-        for (double x : {s.x0, 0.0}) {
-            for (double y : {-s.c, s.c}) {
-                for (double z : {-s.c, s.c})
-                    include(x, y, z);
-            }
-        }
-    }
-    if (s.offset) {
-        include(s.xB, -s.w1, s.zC);
-        include(s.xA + s.d, s.w1, s.zTop);
-        include(s.xA, -s.w2, s.zB);
-        include(0.0, s.w2, s.zA);
-        include(s.xC, -s.c2, -s.c2);
-        include(s.xC, s.c2, s.c2);
-        include(s.xB, -s.c2, -s.c2);
-        include(s.xB, s.c2, s.c2);
-    }
+    for (const Point3d& corner : ArmStructureExtremes3d(st))
+        include(corner.x, corner.y, corner.z);
     for (const SceneMoldEntry& e : s.entries) {
         const PlacedMold& p = *e.placement;
         const double x = LengthToMillimetres(p.x), y = LengthToMillimetres(p.y),
@@ -211,17 +165,18 @@ Scene BuildScene(const LayoutPicture3DInput& input)
 void StraightStructure(const Scene& s, std::vector<PolygonFace3dEmf>& faces)
 {
     const ViewContext3D& vc = s.view;
-    const double k = s.collar;
-    BuildVerticalCylinder3D(faces, vc, s.b, s.zU - k, s.zU, Gdi(0xD6DDE4), Gdi(0xB6C1CB));
-    BuildVerticalCylinder3D(faces, vc, s.b, s.zL, s.zL + k, Gdi(0xD6DDE4), Gdi(0xB6C1CB));
-    if ((s.zU - k) - (s.zL + k) > 1.0) {
-        BuildVerticalCylinder3D(faces, vc, s.c, s.zL + k, s.zU - k, Gdi(0xC4CED7), Gdi(0x96A4B1));
+    const ArmStructure3d& st = s.structure;
+    const double k = st.c;
+    BuildVerticalCylinder3D(faces, vc, st.w, st.zU - k, st.zU, Gdi(0xD6DDE4), Gdi(0xB6C1CB));
+    BuildVerticalCylinder3D(faces, vc, st.w, st.zL, st.zL + k, Gdi(0xD6DDE4), Gdi(0xB6C1CB));
+    if ((st.zU - k) - (st.zL + k) > 1.0) {
+        BuildVerticalCylinder3D(faces, vc, st.B, st.zL + k, st.zU - k, Gdi(0xC4CED7), Gdi(0x96A4B1));
     }
-    BuildVerticalCylinder3D(faces, vc, std::max(0.42 * s.c, 18.0), s.zL, s.zU, Gdi(0xA8B3BE), Gdi(0x76828E));
+    BuildVerticalCylinder3D(faces, vc, st.core, st.zL, st.zU, Gdi(0xA8B3BE), Gdi(0x76828E));
 
     // The beam: an octagonal prism along -X whose edges touch a circle of radius C.
     const auto& corners = kOctagonCorners;
-    const double c = s.c, x0 = s.x0;
+    const double c = st.B, x0 = st.xBar;
     const View3dEmf& view = vc.view;
     const EmfColour pen = Gdi(0x6C7784);
     for (std::size_t i = 1; i <= 8; ++i) {
@@ -251,9 +206,10 @@ void StraightStructure(const Scene& s, std::vector<PolygonFace3dEmf>& faces)
 
 void OffsetStructure(const Scene& s, std::vector<PolygonFace3dEmf>& faces)
 {
-    BuildBox3D(faces, s.view, s.xB, s.xA + s.d, -s.w1, s.w1, s.zC, s.zTop, Gdi(0x96A4B1));
-    BuildBox3D(faces, s.view, s.xC, s.xB, -s.c2, s.c2, -s.c2, s.c2, Gdi(0x93A1AD));
-    BuildBox3D(faces, s.view, s.xA, 0.0, -s.w2, s.w2, s.zB, s.zA, Gdi(0x8D9AA6));
+    const ArmStructure3d& st = s.structure;
+    BuildBox3D(faces, s.view, st.X1, st.X0 + st.p, -st.q, st.q, st.zLow, st.zTop, Gdi(0x96A4B1));
+    BuildBox3D(faces, s.view, st.xBr, st.X1, -st.b, st.b, -st.b, st.b, Gdi(0x93A1AD));
+    BuildBox3D(faces, s.view, st.X0, 0.0, -st.s, st.s, st.zC, st.zB, Gdi(0x8D9AA6));
 }
 
 bool OutsideEnvelope(const Scene& s, double x, double y, double z)
@@ -487,7 +443,7 @@ QByteArray RenderLayout3DEmf(const LayoutPicture3DInput& input)
         discs.lowerLines = &lowerLines;
         discs.arm = &s.working;
         discs.deadHeightMm = D;
-        discs.thicknessMm = s.t;
+        discs.thicknessMm = s.structure.T;
         discs.spiderRadiusMm = R;
         discs.view = s.view;
         DrawSpiderDisc3D(discs, SpiderSide::Upper, Gdi(0xF2F8FC), Gdi(0xE3ECF3));
@@ -495,10 +451,10 @@ QByteArray RenderLayout3DEmf(const LayoutPicture3DInput& input)
             DrawSpiderDisc3D(discs, SpiderSide::Lower, Gdi(0xEAF2F8), Gdi(0xD8E5F0));
         }
     }
-    if (StructureOfStraightArm(s)) {
+    if (s.structure.hub) {
         StraightStructure(s, structure);
     }
-    if (s.offset) {
+    if (s.structure.post) {
         OffsetStructure(s, structure);
     }
     SortFacesByDepth(upperDisc);

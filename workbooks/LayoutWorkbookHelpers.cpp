@@ -1,7 +1,6 @@
 #include "workbooks/LayoutWorkbookHelpers.h"
 
 #include "model/Text.h"
-#include "model/LayoutMetrics.h"
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxWorkbook.h"
 
@@ -83,22 +82,6 @@ QString SanitizeLayoutFileName(const QString& name)
     if (out == QLatin1String(".") || out == QLatin1String(".."))
         out.fill(QLatin1Char('_'));
     return out;
-}
-
-void RecomputeLayoutSummary(const MasterData& masterData, SavedLayout& layout)
-{
-    // Summed wide: quantities read from a file may be anything up to the int32 range.
-    std::int64_t requested = 0;
-    for (const std::int32_t quantity : layout.quantities) {
-        if (quantity > 0)
-            requested += quantity;
-    }
-    layout.result.requestedCount = static_cast<std::int32_t>(
-        std::min<std::int64_t>(requested, std::numeric_limits<std::int32_t>::max()));
-
-    const ArmModel* arm = SavedLayoutArmInUse(masterData, layout);
-    const std::vector<MoldRecord>& molds = SavedLayoutMoldsInUse(masterData, layout);
-    MeasureLayoutResult(layout.result, molds, arm);
 }
 
 QString AppendXlsxError(const QString& message, XlsxWorkbook* workbook)

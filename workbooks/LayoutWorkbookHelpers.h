@@ -1,7 +1,7 @@
 #pragma once
 // Small operations that saving and opening a layout workbook share.
 
-#include "workbooks/SavedLayout.h"
+#include "model/Records.h"
 
 #include <QString>
 
@@ -21,10 +21,6 @@ QString PathStem(const QString& path);
 // "*/:<>?\| and control characters replaced by "_", at most 255 bytes of UTF-8 with room
 // for the ending of a workbook, and never "." or "..".
 QString SanitizeLayoutFileName(const QString& name);
-
-// The requested total (sum of the positive quantities) and the metrics of the selected arm
-// into the layout's result.
-void RecomputeLayoutSummary(const MasterData& masterData, SavedLayout& layout);
 
 // Fixed notation with a point and no grouping, as the standard streams write it: the numbers of
 // the summary sheet and the pictures. A value that is not finite gives "-".

@@ -271,38 +271,6 @@ ProductColumnMap MapProductColumns(XlsxWorksheet& sheet, std::vector<HeaderChoic
     return map;
 }
 
-bool ParseSizeTokenCm(QString& token, std::vector<Length>& sizes)
-{
-    // Centimetres to millimetres exactly: move the decimal point one place right in the text.
-    QString millimetres;
-    const qsizetype point = token.indexOf(u'.');
-    if (point < 0) {
-        millimetres = token + u'0';
-    } else {
-        millimetres = point == 0 ? QStringLiteral("0") : token.left(point);
-        if (point + 1 < token.size()) {
-            millimetres.append(token[point + 1]);
-            if (point + 2 < token.size()) {
-                millimetres.append(u'.');
-                millimetres.append(QStringView(token).mid(point + 2));
-            }
-        } else {
-            millimetres.append(u'0');
-        }
-    }
-    token.clear();
-    Length value = 0;
-    if (ParseLengthText(millimetres, LengthUnit::Millimetre, value)) {
-        if (value > kMaxSheetLength)
-            return false;
-        sizes.push_back(value);
-        return true;
-    }
-    // A plain decimal too large even for the parser is a bad value, not a typing slip.
-    double number = 0.0;
-    return !(ParseNumberText(millimetres, number) && number > kMaxSheetLengthMm);
-}
-
 bool ProductRowHoldsMold(XlsxWorksheet& sheet, const ProductColumnMap& map, int row, const MoldRecord& mold)
 {
     return SeqOrRow(RoundedAt(sheet, row, map.Seq), row) == mold.seq

@@ -55,12 +55,6 @@ ProductColumnMap MapProductColumns(XlsxWorksheet& sheet, std::vector<HeaderChoic
 void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData,
                         UiLanguage language = UiLanguage::Chinese);
 
-// One decimal token in centimetres to micrometres, appended when it is a valid length (zero
-// included); the token is emptied either way. False, with nothing appended, when the token is
-// a number beyond the largest sheet length (a bad value of its row); a token that is no plain
-// decimal is dropped and gives true.
-bool ParseSizeTokenCm(QString& token, std::vector<Length>& sizes);
-
 // True when the 0-based row still holds the mold: its sequence value (the row index when the
 // cell reads as 0) and its name read as the record's.
 bool ProductRowHoldsMold(XlsxWorksheet& sheet, const ProductColumnMap& map, int row, const MoldRecord& mold);

@@ -1,6 +1,7 @@
 #include "workbooks/SavedLayout.h"
 
 #include "model/ArmGeometry.h"
+#include "model/LayoutMetrics.h"
 #include "model/Length.h"
 #include "workbooks/LayoutDataRows.h"
 #include "workbooks/LayoutWorkbookHelpers.h"
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 void CopySavedLayout(SavedLayout& target, const SavedLayout& source)
@@ -48,6 +51,22 @@ const ArmModel* SavedLayoutArmInUse(const MasterData& masterData, const SavedLay
     if (layout.armIndex < 0 || static_cast<std::size_t>(layout.armIndex) >= arms.size())
         return nullptr;
     return &arms[static_cast<std::size_t>(layout.armIndex)];
+}
+
+void RecomputeLayoutSummary(const MasterData& masterData, SavedLayout& layout)
+{
+    // Summed wide: quantities read from a file may be anything up to the int32 range.
+    std::int64_t requested = 0;
+    for (const std::int32_t quantity : layout.quantities) {
+        if (quantity > 0)
+            requested += quantity;
+    }
+    layout.result.requestedCount = static_cast<std::int32_t>(
+        std::min<std::int64_t>(requested, std::numeric_limits<std::int32_t>::max()));
+
+    const ArmModel* arm = SavedLayoutArmInUse(masterData, layout);
+    const std::vector<MoldRecord>& molds = SavedLayoutMoldsInUse(masterData, layout);
+    MeasureLayoutResult(layout.result, molds, arm);
 }
 
 namespace {

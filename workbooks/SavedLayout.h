@@ -59,6 +59,10 @@ const std::vector<ArmModel>& SavedLayoutArmsInUse(const MasterData& masterData, 
 // The arm at armIndex of the arm list in use; null when the index selects none.
 const ArmModel* SavedLayoutArmInUse(const MasterData& masterData, const SavedLayout& layout);
 
+// The requested total (sum of the positive quantities) and the metrics of the selected arm
+// into the layout's result.
+void RecomputeLayoutSummary(const MasterData& masterData, SavedLayout& layout);
+
 // Fills the "Data" sheet (format version 13) of a new layout workbook and hides it. Only the
 // mold and arm lists of the masterdata are read. Records edits only; cannot fail. A view angle,
 // zoom or simulation speed that is no finite number is written as its default, never as a

@@ -1,7 +1,6 @@
 #include "workbooks/SizeText.h"
 
 #include "workbooks/MasterData.h"
-#include "workbooks/ProductSheet.h"
 
 #include <algorithm>
 
@@ -367,4 +366,36 @@ QString WriteSizesIntoText(const QString& text, const SizeTextReading& reading,
     else if (marker == RoundMarkerEdit::Remove && reading.roundMarker)
         written.remove(reading.markerAt, reading.markerLength);
     return written;
+}
+
+bool ParseSizeTokenCm(QString& token, std::vector<Length>& sizes)
+{
+    // Centimetres to millimetres exactly: move the decimal point one place right in the text.
+    QString millimetres;
+    const qsizetype point = token.indexOf(u'.');
+    if (point < 0) {
+        millimetres = token + u'0';
+    } else {
+        millimetres = point == 0 ? QStringLiteral("0") : token.left(point);
+        if (point + 1 < token.size()) {
+            millimetres.append(token[point + 1]);
+            if (point + 2 < token.size()) {
+                millimetres.append(u'.');
+                millimetres.append(QStringView(token).mid(point + 2));
+            }
+        } else {
+            millimetres.append(u'0');
+        }
+    }
+    token.clear();
+    Length value = 0;
+    if (ParseLengthText(millimetres, LengthUnit::Millimetre, value)) {
+        if (value > kMaxSheetLength)
+            return false;
+        sizes.push_back(value);
+        return true;
+    }
+    // A plain decimal too large even for the parser is a bad value, not a typing slip.
+    double number = 0.0;
+    return !(ParseNumberText(millimetres, number) && number > kMaxSheetLengthMm);
 }

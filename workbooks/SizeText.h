@@ -64,3 +64,9 @@ enum class RoundMarkerEdit : std::uint8_t {
 // Empty when the reading has a fault or took another count of numbers.
 QString WriteSizesIntoText(const QString& text, const SizeTextReading& reading,
                            const std::vector<Length>& sizes, RoundMarkerEdit marker = RoundMarkerEdit::Keep);
+
+// One decimal token in centimetres to micrometres, appended when it is a valid length (zero
+// included); the token is emptied either way. False, with nothing appended, when the token is
+// a number beyond the largest sheet length (a bad value of its row); a token that is no plain
+// decimal is dropped and gives true.
+bool ParseSizeTokenCm(QString& token, std::vector<Length>& sizes);

@@ -2,7 +2,7 @@
 
 #include "xlsx/XlsxPackage.h"
 #include "xlsx/XlsxPackageWrite.h"
-#include "xlsx/XlsxSheetSettings.h"
+#include "xlsx/XlsxXml.h"
 #include "xlsx/XlsxText.h"
 
 #include <initializer_list>

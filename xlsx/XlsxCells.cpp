@@ -1,6 +1,5 @@
 #include "xlsx/XlsxCells.h"
 
-#include "xlsx/XlsxSheetScan.h"
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxXml.h"
 
@@ -16,7 +15,6 @@ namespace {
 
 const std::string kWorkbookPart = "xl/workbook.xml";
 const std::string kWorkbookRelsPart = "xl/_rels/workbook.xml.rels";
-const std::string kSharedStringsPart = "xl/sharedStrings.xml";
 
 bool IsBlank(char c)
 {
@@ -769,6 +767,101 @@ bool ParseCellReference(std::string_view text, std::int32_t& row, std::int32_t& 
     return true;
 }
 
+std::string FormatCellReference(std::int32_t row, std::int32_t column)
+{
+    std::string letters;
+    if (column >= 0) {
+        std::int64_t c = column;
+        for (;;) {
+            letters.insert(letters.begin(), static_cast<char>('A' + c % 26));
+            if (c < 26)
+                break;
+            c = c / 26 - 1;
+        }
+    }
+    return letters + std::to_string(static_cast<std::int64_t>(row) + 1);
+}
+
+std::string FormatRangeReference(std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2)
+{
+    if (r1 == r2 && c1 == c2)
+        return FormatCellReference(r1, c1);
+    return FormatCellReference(r1, c1) + ":" + FormatCellReference(r2, c2);
+}
+
+std::string FormatMergeReference(std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2)
+{
+    return FormatCellReference(r1, c1) + ":" + FormatCellReference(r2, c2);
+}
+
+std::string FormatAbsoluteCellReference(std::int32_t row, std::int32_t column)
+{
+    const std::string ref = FormatCellReference(row, column);
+    const size_t digits = ref.find_first_of("-0123456789");
+    std::string out(1, '$');
+    out.append(ref, 0, digits);
+    out += '$';
+    out.append(ref, digits, std::string::npos);
+    return out;
+}
+
+bool ParseRangeReference(std::string_view text, std::int32_t& r1, std::int32_t& r2, std::int32_t& c1,
+                         std::int32_t& c2)
+{
+    if (text.empty())
+        return false;
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        std::int32_t r = 0, c = 0;
+        if (!ParseCellReference(text, r, c))
+            return false;
+        r1 = r2 = r;
+        c1 = c2 = c;
+        return true;
+    }
+    std::int32_t ar = 0, ac = 0, br = 0, bc = 0;
+    if (!ParseCellReference(text.substr(0, colon), ar, ac)
+        || !ParseCellReference(text.substr(colon + 1), br, bc)) {
+        return false;
+    }
+    r1 = std::min(ar, br);
+    r2 = std::max(ar, br);
+    c1 = std::min(ac, bc);
+    c2 = std::max(ac, bc);
+    return true;
+}
+
+namespace {
+
+bool IsHex(char16_t u)
+{
+    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f');
+}
+
+}  // namespace
+
+QString EscapeCellText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u == '_' && i + 6 < n && text.at(i + 1).unicode() == 'x' && IsHex(text.at(i + 2).unicode())
+            && IsHex(text.at(i + 3).unicode()) && IsHex(text.at(i + 4).unicode())
+            && IsHex(text.at(i + 5).unicode()) && text.at(i + 6).unicode() == '_') {
+            out += QStringLiteral("_x005F_");  // a literal escape-like text survives reading
+        } else if (u < 32 && u != 9 && u != 10 && u != 13) {
+            out += QStringLiteral("_x00")
+                   + QStringLiteral("%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0')).toUpper()
+                   + QLatin1Char('_');
+        } else {
+            out += QChar(u);
+        }
+    }
+    return out;
+}
+
 void CollectSharedStringRuns(pugi::xml_node node, std::string& out)
 {
     // Walked without recursion, and with the prefixes in scope kept along the way rather than
@@ -950,99 +1043,4 @@ void XlsxSharedStringTable::Clear()
 {
     blocks_.clear();
     entries_.clear();
-}
-
-bool ReadSharedStringTable(XlsxZipReader& reader, XlsxSharedStringTable& table, QString& error)
-{
-    table.Clear();
-    // The one-pass scan holds a window of the part, never its text and a document of it.
-    const std::uint64_t inflatedBefore = reader.inflatedTotal;
-    if (!HasXlsxPart(reader, kSharedStringsPart))
-        return true;
-    {
-        XlsxPartStream stream;
-        QString why;
-        if (OpenXlsxPartStream(reader, kSharedStringsPart, stream, why)
-            && ScanSharedStringsFromStream(stream, table) == XlsxSheetScan::Scanned)
-            return true;
-        table.Clear();
-    }
-    // The document reader takes the part whole, and says what is wrong with it.
-    reader.inflatedTotal = inflatedBefore;
-    pugi::xml_document doc;
-    QString why;
-    switch (LoadXlsxXmlPart(reader, kSharedStringsPart, doc, why)) {
-    case XlsxXmlPartResult::Parsed: break;
-    case XlsxXmlPartResult::Missing:
-    case XlsxXmlPartResult::Malformed: return true;
-    case XlsxXmlPartResult::Unreadable:
-    case XlsxXmlPartResult::TooDeep: error = why; return false;
-    }
-    const pugi::xml_node sst = XlsxChild(doc, "sst");
-    std::string runs;
-    for (pugi::xml_node si = XlsxChild(sst, "si"); si; si = XlsxNextSibling(si, "si")) {
-        runs.clear();
-        CollectSharedStringRuns(si, runs);
-        table.Add(runs);
-    }
-    return true;
-}
-
-XlsxCellStore ReadSheetCells(const QString& path, std::int32_t sheetIndex)
-{
-    XlsxCellStore store;
-    try {
-        auto reader = NewXlsxZipReader();
-        if (!OpenXlsxZipReader(*reader, path, store.error))
-            return store;
-        auto sharedStrings = std::make_shared<XlsxSharedStringTable>();
-        if (!ReadSharedStringTable(*reader, *sharedStrings, store.error))
-            return store;
-        std::vector<XlsxSheetListEntry> sheets;
-        if (!ParseWorkbookSheets(*reader, sheets, store.error))
-            return store;
-        return ReadSheetCellsFromReader(*reader, sheets, sharedStrings, sheetIndex);
-    } catch (const std::bad_alloc&) {
-        store = XlsxCellStore{};
-        store.error = QStringLiteral("out of memory reading xlsx file: ") + path;
-        return store;
-    }
-}
-
-XlsxCellStore ReadSheetCellsFromReader(XlsxZipReader& reader, const std::vector<XlsxSheetListEntry>& sheets,
-                                       const XlsxSharedStrings& sharedStrings, std::int32_t sheetIndex)
-{
-    XlsxCellStore store;
-    if (sheetIndex < 0 || static_cast<std::size_t>(sheetIndex) >= sheets.size()) {
-        store.error = QStringLiteral("sheet index out of range: ") + QString::number(sheetIndex);
-        return store;
-    }
-    const XlsxSheetListEntry& entry = sheets[static_cast<std::size_t>(sheetIndex)];
-    store.sheetName = entry.name;
-    const std::uint64_t inflatedBefore = reader.inflatedTotal;
-    {
-        XlsxPartStream stream;
-        if (!OpenXlsxPartStream(reader, entry.partPath, stream, store.error))
-            return store;
-        switch (ScanSheetCellsFromStream(stream, sharedStrings, store)) {
-        case XlsxSheetScan::Scanned: store.ok = true; return store;
-        case XlsxSheetScan::Unreadable:
-            store.Clear();
-            store.error = QStringLiteral("failed to unzip xlsx part: ") + Utf8ToWide(entry.partPath);
-            return store;
-        case XlsxSheetScan::NotTaken: store.Clear(); break;
-        }
-    }
-    // The document reader takes the part whole, as the first reading would have.
-    reader.inflatedTotal = inflatedBefore;
-    std::string text;
-    if (!ReadXlsxPartText(reader, entry.partPath, text, store.error))
-        return store;
-    pugi::xml_document doc;
-    if (!ParseXlsxXmlPartText(text, entry.partPath, doc, store.error))
-        return store;
-
-    WalkSheetDocument(doc, sharedStrings, store);
-    store.ok = true;
-    return store;
 }

@@ -38,6 +38,14 @@ inline std::int32_t CellKeyColumn(std::int64_t key)
 // 3 boolean).
 enum class XlsxCellKind : std::uint8_t { Empty = 0, Number = 1, Text = 2, Boolean = 3 };
 
+// A cell's new value in an edit of a sheet being saved.
+struct XlsxEditedCell {
+    XlsxCellKind kind = XlsxCellKind::Empty;
+    QString text;
+    double number = 0.0;
+    bool boolValue = false;
+};
+
 struct XlsxCellValue {
     XlsxCellKind kind = XlsxCellKind::Empty;
     bool boolValue = false;
@@ -244,24 +252,56 @@ struct XlsxSheetList {
 bool ParseWorkbookSheets(XlsxZipReader& reader, std::vector<XlsxSheetListEntry>& entries, QString& error);
 
 XlsxSheetList ReadSheetList(const QString& path);
-XlsxCellStore ReadSheetCells(const QString& path, std::int32_t sheetIndex);
-
-// The shared-string table of "xl/sharedStrings.xml". An absent or malformed part gives an
-// empty table; a part that is there but cannot be inflated, or nests too deeply, is an error
-// (every text cell would read empty): the reader's message for the part, false.
-bool ReadSharedStringTable(XlsxZipReader& reader, XlsxSharedStringTable& table, QString& error);
-
-// One sheet read through an open reader, with the sheet list and shared strings already read.
-// Error: "sheet index out of range: ", those of ParseXlsxXmlPart.
-XlsxCellStore ReadSheetCellsFromReader(XlsxZipReader& reader, const std::vector<XlsxSheetListEntry>& sheets,
-                                       const XlsxSharedStrings& sharedStrings, std::int32_t sheetIndex);
 
 // A1 reference without "$": letters then digits, anything after the digits ignored. Columns
 // past XFD and rows past 1048576 are refused.
 bool ParseCellReference(std::string_view text, std::int32_t& row, std::int32_t& column);
+
+// Reference texts (rows and columns 0-based). FormatCellReference(9, 27) is "AB10".
+std::string FormatCellReference(std::int32_t row, std::int32_t column);
+// One reference when the range is a single cell, else "A1:C3".
+std::string FormatRangeReference(std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2);
+// Always two corners ("B2:B2").
+std::string FormatMergeReference(std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2);
+// "$C$5" for row 4, column 2.
+std::string FormatAbsoluteCellReference(std::int32_t row, std::int32_t column);
+// "A1" or "A1:C3"; corners are ordered so that r1 <= r2 and c1 <= c2.
+bool ParseRangeReference(std::string_view text, std::int32_t& r1, std::int32_t& r2, std::int32_t& c1,
+                         std::int32_t& c2);
+
+// _x0041_ -> _x005F_x0041_, control units other than tab/LF/CR -> _x00HH_.
+QString EscapeCellText(const QString& text);
 
 // Text of a shared-string item or an inline-string element, with _xHHHH_ escapes decoded.
 QString DecodeSharedStringText(pugi::xml_node element);
 
 // Appends the node's visible text runs (phonetic readings left out).
 void CollectSharedStringRuns(pugi::xml_node node, std::string& out);
+
+// What both readers build a cell from: its "s" and "t" attributes, the first text of its
+// first "v" child and, for inline strings, the collected runs of its first "is" child (UTF-8,
+// escapes not yet decoded).
+struct XlsxCellSource {
+    std::string_view s;
+    std::string_view t;
+    std::string_view v;
+    bool hasInline = false;
+    std::string_view inlineRuns;
+};
+// The stored form of the cell, its text added to the store (shared strings by their index in
+// the store's table).
+XlsxStoredCell BuildXlsxCell(const XlsxCellSource& source, XlsxCellStore& store);
+
+// A base-10 integer read the way strtol reads it (leading blanks, a sign, digits up to the
+// first other character), saturated to int64. False when no digit was read.
+bool ReadXlsxLeadingInteger(std::string_view s, std::int64_t& value);
+
+// Collected runs with their _xHHHH_ escapes decoded.
+QString DecodeXlsxRunsText(std::string_view runs);
+
+// A merge reference ("B2:A1", "C3") put into the store; one that does not parse is skipped.
+void AddXlsxMergeReference(XlsxCellStore& store, std::string_view ref);
+
+// The cells and merges of a worksheet document, read by walking it.
+void WalkSheetDocument(const pugi::xml_document& doc, const XlsxSharedStrings& sharedStrings,
+                       XlsxCellStore& store);

@@ -2,7 +2,6 @@
 
 #include "xlsx/XlsxCells.h"
 #include "xlsx/XlsxPackage.h"
-#include "xlsx/XlsxSheetSettings.h"
 #include "xlsx/XlsxSheetXml.h"
 #include "xlsx/XlsxStyles.h"
 
@@ -215,6 +214,16 @@ void ClearPatchedCell(XlsxPackage& package, std::int32_t row, std::int32_t colum
     if (!RowHasContent(rowNode) && !RowHasOtherAttributes(rowNode))
         RemoveSheetRowNode(package, rowNode);
     UpdateSheetDimension(SheetDocument(package));
+}
+
+void PatchEditedCell(XlsxPackage& package, std::int32_t row, std::int32_t column, const XlsxEditedCell& cell)
+{
+    switch (cell.kind) {
+    case XlsxCellKind::Boolean: PatchBoolCell(package, row, column, cell.boolValue); break;
+    case XlsxCellKind::Text: PatchInlineStringCell(package, row, column, cell.text); break;
+    case XlsxCellKind::Number: PatchNumberCell(package, row, column, cell.number); break;
+    case XlsxCellKind::Empty: ClearPatchedCell(package, row, column); break;
+    }
 }
 
 void PatchCellStyle(XlsxPackage& package, std::int32_t row, std::int32_t column, std::int32_t formatIndex)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+struct XlsxEditedCell;
 struct XlsxPackage;
 
 // Rows r1..r2 and columns c1..c2 (0-based, inclusive). In a range wider than one column the
@@ -16,6 +17,8 @@ void PatchMergeRange(XlsxPackage& package, std::int32_t r1, std::int32_t r2, std
 // Drops the value; a styled cell stays with a border-free format. Merges read from the file
 // that cover the cell are removed; merges added in this save stay.
 void ClearPatchedCell(XlsxPackage& package, std::int32_t row, std::int32_t column);
+// The writer for the edit's kind (XlsxOpenSheet.h's); an empty one clears the cell.
+void PatchEditedCell(XlsxPackage& package, std::int32_t row, std::int32_t column, const XlsxEditedCell& cell);
 
 // Format patches. Over the top-left cell of a merge wider than one column the whole range
 // gets the format, left of its last column in the right-border-free variant.

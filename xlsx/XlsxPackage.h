@@ -5,9 +5,7 @@
 // something other than cell values is patched into it.
 
 #include "xlsx/XlsxCells.h"
-#include "xlsx/XlsxPackageWrite.h"
-#include "xlsx/XlsxSheetXml.h"
-#include "xlsx/XlsxWorkbook.h"
+#include "xlsx/XlsxParts.h"
 #include "xlsx/XlsxXml.h"
 #include "xlsx/XlsxZip.h"
 
@@ -22,7 +20,30 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
+
+// Rows of the open worksheet by number, so that patching many rows stays linear. It is
+// rebuilt on demand; code that adds, removes, moves or renumbers "row" elements of the open
+// worksheet other than through the package forms of XlsxSheetXml.h must call
+// InvalidateSheetRowIndex.
+struct XlsxSheetRowIndex {
+    bool valid = false;
+    bool ascending = false;  // row numbers strictly ascending in document order
+    pugi::xml_node sheetData;
+    std::map<std::int32_t, pugi::xml_node> rows;  // "r" -> first row with that number
+};
+
+// The open worksheet's merges by reference and, for those wider than one column, by their
+// top-left cell (the first in document order), built when first needed. Whatever changes the
+// merges or opens another sheet drops it, so a save styling many cells stays linear.
+struct XlsxSheetMergeIndex {
+    bool valid = false;
+    std::unordered_set<std::string> refs;
+    std::unordered_map<std::int64_t, std::pair<std::int32_t, std::int32_t>> wideByAnchor;  // -> (r2, c2)
+};
 
 struct XlsxPackage {
     // Last failure of any operation; replaced, never cleared by a success.
@@ -95,8 +116,6 @@ void DeleteXlsxPackage(XlsxPackageOwner& owner);
 std::int32_t XlsxPackageSheetCount(const XlsxPackageOwner& owner);
 QString XlsxPackageSheetName(const XlsxPackageOwner& owner, std::int32_t index);
 QString XlsxPackageLastError(const XlsxPackageOwner& owner);
-// Flushes the open worksheet and writes the package to the target atomically.
-bool SaveXlsxPackage(XlsxPackageOwner& owner, const QString& target);
 
 // Part store. Names compare with only ASCII letters folded.
 const std::string* FindTextOverride(const XlsxPackage& package, const std::string& partName);

@@ -1,8 +1,9 @@
 #pragma once
 // Writing a package: a new zip archive built in memory, then moved over the target file
-// atomically; and the write-back of the open worksheet before a package is saved.
+// atomically.
 
 #include "platform/AtomicFile.h"
+#include "xlsx/XlsxParts.h"
 
 #include <QString>
 
@@ -15,25 +16,8 @@
 #include <string_view>
 #include <vector>
 
-class XlsxEntryProducer;
 struct XlsxZipReader;
 struct XlsxZipWriter;
-struct XlsxPackage;
-
-// Part name -> part text (UTF-8), in plain byte order of the names.
-using XlsxPartTextMap = std::map<std::string, std::string>;
-// Part name -> part bytes.
-using XlsxPartBytesMap = std::map<std::string, std::vector<unsigned char>>;
-
-// A part whose text is made again while the archive is written, never held whole (a large
-// sheet patched while it streams): its exact size, and how to make it.
-struct XlsxMadePart {
-    std::string name;
-    std::uint64_t size = 0;
-    std::function<std::unique_ptr<XlsxEntryProducer>()> open;
-};
-// ASCII-folded part name -> the part.
-using XlsxMadePartMap = std::map<std::string, XlsxMadePart>;
 
 // Adds one text part, which must stay unchanged until the writer is finished (it is not
 // copied); on failure error = "failed to write xlsx part: " + name.
@@ -68,7 +52,3 @@ bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const Xlsx
 bool WriteFileAtomically(const QString& target, std::string_view data, QString& error);
 // The same with data produced while it is written (a producer's failure: "failed to write file: ").
 bool WriteFileAtomically(const QString& target, const platform::AtomicWriteProducer& produce, QString& error);
-
-// Writes the open worksheet back into the package's text overrides, its cells in column order
-// and its dimension recomputed. Does nothing unless a sheet was opened since the last flush.
-bool FlushSheetXml(XlsxPackage& package);

@@ -2,12 +2,15 @@
 
 #include "xlsx/XlsxBlank.h"
 #include "xlsx/XlsxMerges.h"
+#include "xlsx/XlsxPackageWrite.h"
 #include "xlsx/XlsxPictures.h"
 #include "xlsx/XlsxSheetSettings.h"
 #include "xlsx/XlsxSheetStream.h"
 #include "xlsx/XlsxSheetXml.h"
 #include "xlsx/XlsxStyles.h"
+#include "xlsx/XlsxText.h"
 #include "xlsx/XlsxWorkbook.h"
+#include "xlsx/XlsxXml.h"
 
 #include <QFile>
 
@@ -15,8 +18,195 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <new>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kCalcChainType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain";
+
+// A patch replaced or removed a formula: the calculation chain now names cells without
+// formulas, which spreadsheet programs report as damage. They rebuild it when it is absent.
+bool DropCalcChain(XlsxPackage& package)
+{
+    static const std::string kRels = "xl/_rels/workbook.xml.rels";
+    static const std::string kTypes = "[Content_Types].xml";
+    std::set<std::string> chains;
+    if (HasPackagePart(package, "xl/calcChain.xml"))
+        chains.insert("xl/calcchain.xml");
+    if (HasPackagePart(package, kRels)) {
+        pugi::xml_document rels;
+        if (!ReadPackageXmlPartForPatch(package, kRels, XlsxXmlVocabulary::PackageRelationships, rels))
+            return false;
+        pugi::xml_node root = rels.child("Relationships");
+        bool changed = false;
+        for (pugi::xml_node r = root.child("Relationship"); r;) {
+            pugi::xml_node next = r.next_sibling("Relationship");
+            if (std::string_view(r.attribute("Type").value()) == kCalcChainType) {
+                std::string target = r.attribute("Target").value();
+                target = target.rfind('/', 0) == 0 ? target.substr(1) : "xl/" + target;
+                chains.insert(FoldXlsxPartName(NormalizePartPath(target)));
+                root.remove_child(r);
+                changed = true;
+            }
+            r = next;
+        }
+        if (changed)
+            StoreXmlPart(package, kRels, rels);
+    }
+    if (chains.empty())
+        return true;
+    for (const std::string& part : chains)
+        RemovePackagePart(package, part);
+    if (HasPackagePart(package, kTypes)) {
+        pugi::xml_document types;
+        if (!ReadPackageXmlPart(package, kTypes, types))
+            return false;
+        pugi::xml_node root = types.child("Types");
+        bool changed = false;
+        for (pugi::xml_node o = root.child("Override"); o;) {
+            pugi::xml_node next = o.next_sibling("Override");
+            std::string name = FoldXlsxPartName(o.attribute("PartName").value());
+            if (!name.empty() && name[0] == '/')
+                name.erase(0, 1);
+            if (chains.count(name)) {
+                root.remove_child(o);
+                changed = true;
+            }
+            o = next;
+        }
+        if (changed)
+            StoreXmlPart(package, kTypes, types);
+    }
+    return true;
+}
+
+// Sees a formula element (an "f" start tag under any prefix) in text handed over piece by
+// piece.
+class FormulaTagFinder {
+public:
+    bool Feed(std::string_view text)
+    {
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        while (p < end && !found_) {
+            if (!inName_) {
+                p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+                if (!p)
+                    break;
+                ++p;
+                inName_ = true;
+                localLength_ = 0;
+                continue;
+            }
+            const char c = *p++;
+            if (c == ':') {
+                localLength_ = 0;
+            } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/') {
+                inName_ = false;
+                found_ = localLength_ == 1 && localIsF_;
+            } else {
+                localIsF_ = localLength_ == 0 && c == 'f';
+                ++localLength_;
+            }
+        }
+        return found_;
+    }
+
+private:
+    bool inName_ = false;
+    std::size_t localLength_ = 0;
+    bool localIsF_ = false;
+    bool found_ = false;
+};
+
+// Whether a worksheet as it will be saved holds a formula. A part that cannot be read counts
+// as holding one: asking for a recalculation is the safe side.
+bool SheetHoldsFormula(XlsxPackage& package, const std::string& part)
+{
+    FormulaTagFinder finder;
+    if (const std::string* text = FindTextOverride(package, part))
+        return finder.Feed(*text);
+    std::vector<char> buffer(64 * 1024);
+    const auto made = package.madeParts.find(FoldXlsxPartName(part));
+    if (made != package.madeParts.end()) {
+        const std::unique_ptr<XlsxEntryProducer> producer = made->second.open ? made->second.open() : nullptr;
+        if (!producer)
+            return true;
+        for (;;) {
+            const std::int64_t n = producer->Read(buffer.data(), buffer.size());
+            if (n <= 0)
+                return n < 0;
+            if (finder.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n))))
+                return true;
+        }
+    }
+    if (!HasXlsxPart(*package.reader, part))
+        return false;
+    // The look is not a reading the inflation budget is kept for: the copy still has it all.
+    const std::uint64_t inflatedBefore = package.reader->inflatedTotal;
+    bool holds = true;
+    {
+        XlsxPartStream stream;
+        QString error;
+        if (OpenXlsxPartStream(*package.reader, part, stream, error)) {
+            for (;;) {
+                const std::int64_t n = ReadXlsxPartStream(stream, buffer.data(), buffer.size());
+                if (n <= 0) {
+                    holds = n < 0;
+                    break;
+                }
+                if (finder.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n))))
+                    break;
+            }
+        }
+    }
+    package.reader->inflatedTotal = inflatedBefore;
+    return holds;
+}
+
+bool PackageHoldsFormula(XlsxPackage& package)
+{
+    for (const XlsxSheetListEntry& sheet : package.sheets) {
+        if (!sheet.partPath.empty() && SheetHoldsFormula(package, sheet.partPath))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool SaveXlsxPackage(XlsxPackageOwner& owner, const QString& target)
+{
+    if (!owner)
+        return false;
+    XlsxPackage& package = *owner;
+    if (!package.reader || !package.reader->open) {
+        if (package.error.isEmpty())
+            package.error = QStringLiteral("not a readable xlsx zip: ") + package.sourcePath;
+        return false;
+    }
+    try {
+        if (!FlushSheetXml(package))
+            return false;
+        if (package.formulaDropped && !DropCalcChain(package))
+            return false;
+        // Without a formula there is nothing to recalculate, and the flag only makes spreadsheet
+        // programs ask to save a workbook nobody changed.
+        if (package.cellsChanged && PackageHoldsFormula(package) && !PatchFullCalcOnLoad(package))
+            return false;
+    } catch (const std::bad_alloc&) {
+        package.error = QStringLiteral("out of memory writing xlsx file: ") + target;
+        return false;
+    }
+    return RewriteXlsxPackage(*package.reader, target, package.textOverrides, package.binaryOverrides,
+                              package.removedParts, package.madeParts, package.error);
+}
 
 namespace {
 

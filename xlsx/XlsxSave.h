@@ -13,6 +13,11 @@
 class XlsxWorkbook;
 class XlsxWorksheet;
 
+// Flushes the open worksheet and writes the package to the target atomically: the calculation
+// chain dropped when a patch removed a formula, recalculation asked for when cells changed and a
+// formula is left.
+bool SaveXlsxPackage(XlsxPackageOwner& owner, const QString& target);
+
 // How a sheet whose only edits are cells gets them: streamed through its text where that gives
 // the document patch's result, or always through a document (tests compare the two).
 enum class XlsxCellPatchRoute { Streamed, Document };

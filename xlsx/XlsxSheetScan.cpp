@@ -94,34 +94,28 @@ bool NeedsDecoding(std::string_view raw, bool attribute)
     return false;
 }
 
-// Reads the text in pieces, each ending right before markup (see SheetCutFinder): a tag, a
-// comment or a text run never straddles two pieces.
-class SheetScanner {
+// The markup loop both one-pass readers share, over a text read in pieces that each end right
+// before markup (see SheetCutFinder): the text's start, what stands outside the root element, text
+// runs, CDATA sections, comments and processing instructions. Reader reads its own elements:
+// StartTag and EndTag with p_ at '<', moving it past the tag; TextRun(text, cdata); Nested()
+// while an element is open.
+template <typename Reader>
+class OnePassXmlReader {
 public:
-    explicit SheetScanner(XlsxCellStore& store) : store_(store) {}
-
     // The next piece; `last` when the text ends with it. False when the text holds anything
     // the scan does not take on itself.
     bool Feed(std::string_view piece, bool last)
     {
+        Reader& reader = static_cast<Reader&>(*this);
         p_ = piece.data();
         end_ = piece.data() + piece.size();
-        last_ = last;
         if (first_) {
             first_ = false;
             if (!SkipXlsxXmlTextStart(p_, end_))
                 return false;
         }
-        if (!Run())
-            return false;
-        return !last || (sawRoot_ && stack_.empty());
-    }
-
-private:
-    bool Run()
-    {
         while (p_ < end_) {
-            if (stack_.empty()) {
+            if (!reader.Nested()) {
                 const XlsxXmlProlog step = NextXlsxXmlProlog(p_, end_, sawRoot_);
                 if (step == XlsxXmlProlog::End)
                     break;
@@ -129,7 +123,7 @@ private:
                     return false;
                 if (step == XlsxXmlProlog::Root) {
                     sawRoot_ = true;
-                    if (!StartTag())
+                    if (!reader.StartTag())
                         return false;
                 }
                 continue;
@@ -137,50 +131,63 @@ private:
             if (*p_ != '<') {
                 const char* lt =
                     static_cast<const char*>(std::memchr(p_, '<', static_cast<size_t>(end_ - p_)));
-                if (!lt && last_)
+                if (!lt && last)
                     return false;  // unclosed elements
                 if (!lt)
                     lt = end_;  // the piece ends right before markup
-                if (!TextRun(std::string_view(p_, static_cast<size_t>(lt - p_)), false))
+                if (!reader.TextRun(std::string_view(p_, static_cast<size_t>(lt - p_)), false))
                     return false;
                 p_ = lt;
                 continue;
             }
             switch (ClassifyXlsxXmlMarkup(p_, end_)) {
             case XlsxXmlMarkup::EndTag:
-                if (!EndTag())
+                if (!reader.EndTag())
                     return false;
                 break;
             case XlsxXmlMarkup::CData: {
                 const char* start = p_ + 9;
                 const char* close = FindXlsxXml(start, end_, "]]>");
-                if (!close)
-                    return false;
-                if (!TextRun(std::string_view(start, static_cast<size_t>(close - start)), true))
+                if (!close
+                    || !reader.TextRun(std::string_view(start, static_cast<size_t>(close - start)), true))
                     return false;
                 p_ = close + 3;
                 break;
             }
             case XlsxXmlMarkup::Skipped:
-                if (!SkipMarkup())
+                // Processing instructions and comments carry nothing the readers use.
+                p_ = SkipXlsxXmlMarkup(p_, end_);
+                if (!p_)
                     return false;
                 break;
             case XlsxXmlMarkup::Refused: return false;
             case XlsxXmlMarkup::StartTag:
-                if (!StartTag())
+                if (!reader.StartTag())
                     return false;
                 break;
             }
         }
-        return true;
+        return !last || (sawRoot_ && !reader.Nested());
     }
 
-    // Processing instructions and comments carry nothing the reader uses.
-    bool SkipMarkup()
-    {
-        p_ = SkipXlsxXmlMarkup(p_, end_);
-        return p_ != nullptr;
-    }
+protected:
+    const char* p_ = nullptr;
+    const char* end_ = nullptr;
+
+private:
+    bool first_ = true;
+    bool sawRoot_ = false;
+};
+
+// Reads a worksheet's cells and merges as the document walk does.
+class SheetScanner : public OnePassXmlReader<SheetScanner> {
+public:
+    explicit SheetScanner(XlsxCellStore& store) : store_(store) {}
+
+private:
+    friend class OnePassXmlReader<SheetScanner>;
+
+    bool Nested() const { return !stack_.empty(); }
 
     Role RoleOf(std::string_view name)
     {
@@ -443,11 +450,6 @@ private:
             store_.PutRead(currentRow_, column, cell);
     }
 
-    const char* p_ = nullptr;
-    const char* end_ = nullptr;
-    bool last_ = false;
-    bool first_ = true;
-    bool sawRoot_ = false;
     XlsxCellStore& store_;
     std::vector<Frame> stack_;
     bool meaningfulPrefixed_ = false;
@@ -551,79 +553,26 @@ constexpr std::uint64_t kPartBytesPerCell = 20;
 // Reads the shared-string part in pieces as SheetScanner reads a sheet: the runs of each item
 // as CollectSharedStringRuns collects them. Refuses what the document walk would read
 // otherwise: prefixed names, elements inside a run, other encodings, nesting past the limit.
-class SharedStringScanner {
+class SharedStringScanner : public OnePassXmlReader<SharedStringScanner> {
 public:
     explicit SharedStringScanner(XlsxSharedStringTable& table) : table_(table) {}
 
-    bool Feed(std::string_view piece, bool last)
+private:
+    friend class OnePassXmlReader<SharedStringScanner>;
+
+    bool Nested() const { return !stack_.empty(); }
+
+    bool EndTag()
     {
-        p_ = piece.data();
-        end_ = piece.data() + piece.size();
-        if (first_) {
-            first_ = false;
-            if (!SkipXlsxXmlTextStart(p_, end_))
-                return false;
-        }
-        while (p_ < end_) {
-            if (stack_.empty()) {
-                const XlsxXmlProlog step = NextXlsxXmlProlog(p_, end_, sawRoot_);
-                if (step == XlsxXmlProlog::End)
-                    break;
-                if (step == XlsxXmlProlog::Malformed)
-                    return false;
-                if (step == XlsxXmlProlog::Root) {
-                    sawRoot_ = true;
-                    if (!StartTag())
-                        return false;
-                }
-                continue;
-            }
-            if (*p_ != '<') {
-                const char* lt =
-                    static_cast<const char*>(std::memchr(p_, '<', static_cast<size_t>(end_ - p_)));
-                if (!lt && last)
-                    return false;
-                if (!lt)
-                    lt = end_;
-                if (!TextRun(std::string_view(p_, static_cast<size_t>(lt - p_)), false))
-                    return false;
-                p_ = lt;
-                continue;
-            }
-            switch (ClassifyXlsxXmlMarkup(p_, end_)) {
-            case XlsxXmlMarkup::EndTag: {
-                std::string_view name;
-                if (!ReadXlsxXmlEndTag(p_, end_, name) || stack_.back().name != name)
-                    return false;
-                if (stack_.back().role == Role::Is && stack_.size() == 2)
-                    table_.Add(runs_);
-                stack_.pop_back();
-                break;
-            }
-            case XlsxXmlMarkup::CData: {
-                const char* start = p_ + 9;
-                const char* close = FindXlsxXml(start, end_, "]]>");
-                if (!close || !TextRun(std::string_view(start, static_cast<size_t>(close - start)), true))
-                    return false;
-                p_ = close + 3;
-                break;
-            }
-            case XlsxXmlMarkup::Skipped:
-                p_ = SkipXlsxXmlMarkup(p_, end_);
-                if (!p_)
-                    return false;
-                break;
-            case XlsxXmlMarkup::Refused: return false;
-            case XlsxXmlMarkup::StartTag:
-                if (!StartTag())
-                    return false;
-                break;
-            }
-        }
-        return !last || (sawRoot_ && stack_.empty());
+        std::string_view name;
+        if (!ReadXlsxXmlEndTag(p_, end_, name) || stack_.back().name != name)
+            return false;
+        if (stack_.back().role == Role::Is && stack_.size() == 2)
+            table_.Add(runs_);
+        stack_.pop_back();
+        return true;
     }
 
-private:
     // Is stands for an item (directly under the root) and every wrapper inside one.
     enum class Role { Other, Sst, Is, T, Skipped };
     struct Open {
@@ -705,10 +654,6 @@ private:
     }
 
     XlsxSharedStringTable& table_;
-    const char* p_ = nullptr;
-    const char* end_ = nullptr;
-    bool first_ = true;
-    bool sawRoot_ = false;
     std::vector<Open> stack_;
     std::string runs_;
     std::string decoded_;

@@ -12,34 +12,6 @@
 #include <string_view>
 #include <vector>
 
-// What both readers build a cell from: its "s" and "t" attributes, the first text of its
-// first "v" child and, for inline strings, the collected runs of its first "is" child (UTF-8,
-// escapes not yet decoded).
-struct XlsxCellSource {
-    std::string_view s;
-    std::string_view t;
-    std::string_view v;
-    bool hasInline = false;
-    std::string_view inlineRuns;
-};
-// The stored form of the cell, its text added to the store (shared strings by their index in
-// the store's table).
-XlsxStoredCell BuildXlsxCell(const XlsxCellSource& source, XlsxCellStore& store);
-
-// A base-10 integer read the way strtol reads it (leading blanks, a sign, digits up to the
-// first other character), saturated to int64. False when no digit was read.
-bool ReadXlsxLeadingInteger(std::string_view s, std::int64_t& value);
-
-// Collected runs with their _xHHHH_ escapes decoded.
-QString DecodeXlsxRunsText(std::string_view runs);
-
-// A merge reference ("B2:A1", "C3") put into the store; one that does not parse is skipped.
-void AddXlsxMergeReference(XlsxCellStore& store, std::string_view ref);
-
-// The cells and merges of a worksheet document, read by walking it.
-void WalkSheetDocument(const pugi::xml_document& doc, const XlsxSharedStrings& sharedStrings,
-                       XlsxCellStore& store);
-
 // Fills `store` (cells and merges; ok and the name are left to the caller) exactly as
 // WalkSheetDocument does. False when the text holds anything the scan does
 // not take on itself (another encoding, a document type, prefixed SpreadsheetML names, markup

@@ -3,7 +3,6 @@
 #include "xlsx/XlsxBlank.h"
 #include "xlsx/XlsxCells.h"
 #include "xlsx/XlsxPackage.h"
-#include "xlsx/XlsxSheetStream.h"
 #include "xlsx/XlsxSheetXml.h"
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxXml.h"
@@ -47,16 +46,11 @@ pugi::xml_attribute Attr(pugi::xml_node element, const char* name)
     return a ? a : element.append_attribute(name);
 }
 
-QString IndexOutOfRange(std::int32_t index)
-{
-    return QStringLiteral("sheet index out of range: ") + QString::number(index);
-}
-
 bool OpenIndexValid(XlsxPackage& package)
 {
     if (package.openSheetIndex < 0
         || package.openSheetIndex >= static_cast<std::int32_t>(package.sheets.size())) {
-        package.error = IndexOutOfRange(package.openSheetIndex);
+        package.error = SheetIndexOutOfRange(package.openSheetIndex);
         return false;
     }
     return true;
@@ -90,51 +84,6 @@ bool IsVisibleSheet(pugi::xml_node sheet)
     return state.empty() || state == "visible";
 }
 
-// Cell references made to name their own rows; rows without a usable number follow the
-// previous one.
-void MakeReferencesConsistent(pugi::xml_document& doc)
-{
-    pugi::xml_node data = GetOrInsertWorksheetChild(doc, "sheetData");
-    if (!data)
-        return;
-    std::int64_t previousNumber = 0;
-    for (pugi::xml_node row = data.child("row"); row; row = row.next_sibling("row")) {
-        const int n = row.attribute("r").as_int(0);
-        std::int32_t index = 0;
-        if (n >= 1) {
-            index = n - 1;
-        } else {
-            bool found = false;
-            for (pugi::xml_node c = row.child("c"); c && !found; c = c.next_sibling("c")) {
-                std::int32_t r = 0, col = 0;
-                if (ParseCellReference(c.attribute("r").value(), r, col)) {
-                    index = r;
-                    found = true;
-                }
-            }
-            if (!found)
-                index = static_cast<std::int32_t>(std::min<std::int64_t>(previousNumber, INT_MAX - 1));
-        }
-        const std::string number = std::to_string(static_cast<std::int64_t>(index) + 1);
-        pugi::xml_attribute ra = Attr(row, "r");
-        if (number != ra.value())
-            ra.set_value(number.c_str());
-        previousNumber = static_cast<std::int64_t>(index) + 1;
-
-        std::int32_t running = 0;
-        for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
-            pugi::xml_attribute ca = Attr(c, "r");
-            std::int32_t r = 0, col = 0;
-            if (!ParseCellReference(ca.value(), r, col))
-                col = running;
-            const std::string ref = FormatCellReference(index, col);
-            if (ref != ca.value())
-                ca.set_value(ref.c_str());
-            running = col + 1;
-        }
-    }
-}
-
 }  // namespace
 
 pugi::xml_node GetOrInsertWorkbookChild(pugi::xml_document& doc, const char* name)
@@ -154,87 +103,6 @@ pugi::xml_node GetOrInsertWorkbookChild(pugi::xml_document& doc, const char* nam
             lastBefore = child;
     }
     return lastBefore ? wb.insert_child_after(name, lastBefore) : wb.prepend_child(name);
-}
-
-namespace {
-
-// The open worksheet's text parsed into its document, prefixed names made plain and references
-// made consistent.
-bool ParseOpenSheet(XlsxPackage& package)
-{
-    package.sheetDoc.reset();
-    InvalidateSheetRowIndex(package);
-    InvalidateSheetMergeIndex(package);
-    if (!MakePartText(package, package.openPartName))
-        return false;
-    if (const std::string* text = FindTextOverride(package, package.openPartName)) {
-        package.openPartBytes = text->size();
-        if (!ParseXlsxXmlText(*text, package.sheetDoc)) {
-            package.error = QStringLiteral("failed to parse patched worksheet XML");
-            return false;
-        }
-    } else {
-        const std::uint64_t before = package.reader ? package.reader->inflatedTotal : 0;
-        if (!ReadPackageXmlPart(package, package.openPartName, package.sheetDoc))
-            return false;
-        package.openPartBytes = package.reader ? package.reader->inflatedTotal - before : 0;
-    }
-    if (!DropXlsxNamespacePrefix(package.sheetDoc, XlsxXmlVocabulary::SpreadsheetMl)) {
-        package.error =
-            QStringLiteral("unsupported namespaces in xlsx part: ") + Utf8ToWide(package.openPartName);
-        return false;
-    }
-    MakeReferencesConsistent(package.sheetDoc);
-    return true;
-}
-
-}  // namespace
-
-bool OpenSheetForPatch(XlsxPackage& package, std::int32_t index, XlsxSheetDocument document)
-{
-    if (!FlushSheetXml(package))
-        return false;
-    package.sheetDocDeferred = false;
-    package.heldCells.clear();
-    package.sheetDocFailure.clear();
-    if (index < 0 || index >= static_cast<std::int32_t>(package.sheets.size())) {
-        package.error = IndexOutOfRange(index);
-        return false;
-    }
-    package.openSheetIndex = index;
-    package.openPartName = package.sheets[static_cast<size_t>(index)].partPath;
-    package.sheetDoc.reset();
-    InvalidateSheetRowIndex(package);
-    InvalidateSheetMergeIndex(package);
-    // A part the stream takes on needs no document while only cell values are patched.
-    std::uint64_t bytes = 0;
-    if (document == XlsxSheetDocument::WhenNeeded && SheetPartStreams(package, index, bytes)) {
-        package.openPartBytes = bytes;
-        package.sheetDocDeferred = true;
-    } else if (!ParseOpenSheet(package)) {
-        return false;
-    }
-    package.dirty = true;
-    return true;
-}
-
-pugi::xml_document& SheetDocument(XlsxPackage& package)
-{
-    if (!package.sheetDocDeferred)
-        return package.sheetDoc;
-    package.sheetDocDeferred = false;
-    std::map<std::int64_t, XlsxEditedCell> held;
-    held.swap(package.heldCells);
-    // The stream's look found the part sound; a parse that fails anyway leaves the document
-    // empty, and the flush reports it rather than saving without the sheet's patches.
-    if (!ParseOpenSheet(package)) {
-        package.sheetDoc.reset();
-        package.sheetDocFailure = package.error;
-        return package.sheetDoc;
-    }
-    for (const auto& [key, cell] : held)
-        PatchEditedCell(package, CellKeyRow(key), CellKeyColumn(key), cell);
-    return package.sheetDoc;
 }
 
 std::string NextRelationshipId(const pugi::xml_document& relationships)
@@ -544,7 +412,7 @@ bool PatchSheetHidden(XlsxPackage& package, bool hidden)
     pugi::xml_node sheets = workbook.child("workbook").child("sheets");
     pugi::xml_node target = NthChildElement(sheets, "sheet", package.openSheetIndex);
     if (!target) {
-        package.error = IndexOutOfRange(package.openSheetIndex);
+        package.error = SheetIndexOutOfRange(package.openSheetIndex);
         return false;
     }
     if (!hidden) {

@@ -1,6 +1,6 @@
 #pragma once
-// Worksheets of a package being saved: opening one for patching, adding new worksheet parts,
-// and the sheet-level settings (column widths, page setup, zoom, print area, hidden state).
+// Worksheets of a package being saved: adding new worksheet parts, and the sheet-level settings
+// (column widths, page setup, zoom, print area, hidden state). Opening one is XlsxSheetXml.h's.
 
 #include <QString>
 
@@ -10,30 +10,6 @@
 #include <string>
 
 struct XlsxPackage;
-
-inline constexpr const char* kOfficeDocumentRelationshipsNamespace =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-inline constexpr const char* kWorksheetRelationshipType =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
-inline constexpr const char* kWorksheetContentType =
-    "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
-
-// When an opened worksheet's document is built: once something other than cell values is
-// patched (a part whose text the stream takes on gets its cell values as it streams, without
-// a document), or at once.
-enum class XlsxSheetDocument { WhenNeeded, Now };
-
-// Writes back the open worksheet and opens sheet `index`, its row and cell references made
-// consistent; SpreadsheetML written with a prefix (x:worksheet) is renamed to plain names.
-// Errors: those of the write-back, "sheet index out of range: " + index, "failed to parse
-// patched worksheet XML", "unsupported namespaces in xlsx part: " + part name, the loader's
-// messages.
-bool OpenSheetForPatch(XlsxPackage& package, std::int32_t index,
-                       XlsxSheetDocument document = XlsxSheetDocument::WhenNeeded);
-
-// The open worksheet's document, built first when its opening put that off, with the cell
-// values held meanwhile patched into it. Every use of the open document goes through here.
-pugi::xml_document& SheetDocument(XlsxPackage& package);
 
 // Adds a blank worksheet part at the end of the workbook with its relationship, sheet entry
 // and content type; the new sheet is not opened. Errors: "could not allocate new worksheet

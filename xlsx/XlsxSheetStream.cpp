@@ -2,7 +2,6 @@
 
 #include "xlsx/XlsxPackage.h"
 #include "xlsx/XlsxSheetScan.h"
-#include "xlsx/XlsxSheetXml.h"
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxXml.h"
 

@@ -4,7 +4,7 @@
 // written anew. The result reads exactly as the document patch's; anything the stream does
 // not take on itself leaves the caller to patch through a document.
 
-#include "xlsx/XlsxWorkbook.h"
+#include "xlsx/XlsxCells.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "xlsx/XlsxSheetXml.h"
 
 #include "xlsx/XlsxCells.h"
-#include "xlsx/XlsxMerges.h"
 #include "xlsx/XlsxPackage.h"
-#include "xlsx/XlsxSheetSettings.h"
+#include "xlsx/XlsxSheetStream.h"
+#include "xlsx/XlsxXml.h"
 #include "xlsx/XlsxText.h"
 
 #include <algorithm>
@@ -63,11 +63,6 @@ pugi::xml_attribute Attr(pugi::xml_node element, const char* name)
 {
     pugi::xml_attribute a = element.attribute(name);
     return a ? a : element.append_attribute(name);
-}
-
-bool IsHex(char16_t u)
-{
-    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f');
 }
 
 bool IsBlank(QChar c)
@@ -358,69 +353,209 @@ pugi::xml_node PrepareCell(XlsxPackage& package, std::int32_t row, std::int32_t 
     return cell;
 }
 
-}  // namespace
-
-std::string FormatCellReference(std::int32_t row, std::int32_t column)
+// Cell references made to name their own rows; rows without a usable number follow the
+// previous one.
+void MakeReferencesConsistent(pugi::xml_document& doc)
 {
-    std::string letters;
-    if (column >= 0) {
-        std::int64_t c = column;
-        for (;;) {
-            letters.insert(letters.begin(), static_cast<char>('A' + c % 26));
-            if (c < 26)
-                break;
-            c = c / 26 - 1;
+    pugi::xml_node data = GetOrInsertWorksheetChild(doc, "sheetData");
+    if (!data)
+        return;
+    std::int64_t previousNumber = 0;
+    for (pugi::xml_node row = data.child("row"); row; row = row.next_sibling("row")) {
+        const int n = row.attribute("r").as_int(0);
+        std::int32_t index = 0;
+        if (n >= 1) {
+            index = n - 1;
+        } else {
+            bool found = false;
+            for (pugi::xml_node c = row.child("c"); c && !found; c = c.next_sibling("c")) {
+                std::int32_t r = 0, col = 0;
+                if (ParseCellReference(c.attribute("r").value(), r, col)) {
+                    index = r;
+                    found = true;
+                }
+            }
+            if (!found)
+                index = static_cast<std::int32_t>(std::min<std::int64_t>(previousNumber, INT_MAX - 1));
+        }
+        const std::string number = std::to_string(static_cast<std::int64_t>(index) + 1);
+        pugi::xml_attribute ra = Attr(row, "r");
+        if (number != ra.value())
+            ra.set_value(number.c_str());
+        previousNumber = static_cast<std::int64_t>(index) + 1;
+
+        std::int32_t running = 0;
+        for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
+            pugi::xml_attribute ca = Attr(c, "r");
+            std::int32_t r = 0, col = 0;
+            if (!ParseCellReference(ca.value(), r, col))
+                col = running;
+            const std::string ref = FormatCellReference(index, col);
+            if (ref != ca.value())
+                ca.set_value(ref.c_str());
+            running = col + 1;
         }
     }
-    return letters + std::to_string(static_cast<std::int64_t>(row) + 1);
 }
 
-std::string FormatRangeReference(std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2)
+// The open worksheet's text parsed into its document, prefixed names made plain and references
+// made consistent.
+bool ParseOpenSheet(XlsxPackage& package)
 {
-    if (r1 == r2 && c1 == c2)
-        return FormatCellReference(r1, c1);
-    return FormatCellReference(r1, c1) + ":" + FormatCellReference(r2, c2);
-}
-
-std::string FormatMergeReference(std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2)
-{
-    return FormatCellReference(r1, c1) + ":" + FormatCellReference(r2, c2);
-}
-
-std::string FormatAbsoluteCellReference(std::int32_t row, std::int32_t column)
-{
-    const std::string ref = FormatCellReference(row, column);
-    const size_t digits = ref.find_first_of("-0123456789");
-    std::string out(1, '$');
-    out.append(ref, 0, digits);
-    out += '$';
-    out.append(ref, digits, std::string::npos);
-    return out;
-}
-
-bool ParseRangeReference(std::string_view text, std::int32_t& r1, std::int32_t& r2, std::int32_t& c1,
-                         std::int32_t& c2)
-{
-    if (text.empty())
+    package.sheetDoc.reset();
+    InvalidateSheetRowIndex(package);
+    InvalidateSheetMergeIndex(package);
+    if (!MakePartText(package, package.openPartName))
         return false;
-    const size_t colon = text.find(':');
-    if (colon == std::string_view::npos) {
-        std::int32_t r = 0, c = 0;
-        if (!ParseCellReference(text, r, c))
+    if (const std::string* text = FindTextOverride(package, package.openPartName)) {
+        package.openPartBytes = text->size();
+        if (!ParseXlsxXmlText(*text, package.sheetDoc)) {
+            package.error = QStringLiteral("failed to parse patched worksheet XML");
             return false;
-        r1 = r2 = r;
-        c1 = c2 = c;
-        return true;
+        }
+    } else {
+        const std::uint64_t before = package.reader ? package.reader->inflatedTotal : 0;
+        if (!ReadPackageXmlPart(package, package.openPartName, package.sheetDoc))
+            return false;
+        package.openPartBytes = package.reader ? package.reader->inflatedTotal - before : 0;
     }
-    std::int32_t ar = 0, ac = 0, br = 0, bc = 0;
-    if (!ParseCellReference(text.substr(0, colon), ar, ac)
-        || !ParseCellReference(text.substr(colon + 1), br, bc)) {
+    if (!DropXlsxNamespacePrefix(package.sheetDoc, XlsxXmlVocabulary::SpreadsheetMl)) {
+        package.error =
+            QStringLiteral("unsupported namespaces in xlsx part: ") + Utf8ToWide(package.openPartName);
         return false;
     }
-    r1 = std::min(ar, br);
-    r2 = std::max(ar, br);
-    c1 = std::min(ac, bc);
-    c2 = std::max(ac, bc);
+    MakeReferencesConsistent(package.sheetDoc);
+    return true;
+}
+
+}  // namespace
+
+QString SheetIndexOutOfRange(std::int32_t index)
+{
+    return QStringLiteral("sheet index out of range: ") + QString::number(index);
+}
+
+bool OpenSheetForPatch(XlsxPackage& package, std::int32_t index, XlsxSheetDocument document)
+{
+    if (!FlushSheetXml(package))
+        return false;
+    package.sheetDocDeferred = false;
+    package.heldCells.clear();
+    package.sheetDocFailure.clear();
+    if (index < 0 || index >= static_cast<std::int32_t>(package.sheets.size())) {
+        package.error = SheetIndexOutOfRange(index);
+        return false;
+    }
+    package.openSheetIndex = index;
+    package.openPartName = package.sheets[static_cast<size_t>(index)].partPath;
+    package.sheetDoc.reset();
+    InvalidateSheetRowIndex(package);
+    InvalidateSheetMergeIndex(package);
+    // A part the stream takes on needs no document while only cell values are patched.
+    std::uint64_t bytes = 0;
+    if (document == XlsxSheetDocument::WhenNeeded && SheetPartStreams(package, index, bytes)) {
+        package.openPartBytes = bytes;
+        package.sheetDocDeferred = true;
+    } else if (!ParseOpenSheet(package)) {
+        return false;
+    }
+    package.dirty = true;
+    return true;
+}
+
+pugi::xml_document& SheetDocument(XlsxPackage& package)
+{
+    if (!package.sheetDocDeferred)
+        return package.sheetDoc;
+    package.sheetDocDeferred = false;
+    std::map<std::int64_t, XlsxEditedCell> held;
+    held.swap(package.heldCells);
+    // The stream's look found the part sound; a parse that fails anyway leaves the document
+    // empty, and the flush reports it rather than saving without the sheet's patches.
+    if (!ParseOpenSheet(package)) {
+        package.sheetDoc.reset();
+        package.sheetDocFailure = package.error;
+        return package.sheetDoc;
+    }
+    // Only the value writers hold cells: clearing one builds the document first.
+    for (const auto& [key, cell] : held) {
+        const std::int32_t row = CellKeyRow(key);
+        const std::int32_t column = CellKeyColumn(key);
+        switch (cell.kind) {
+        case XlsxCellKind::Boolean: PatchBoolCell(package, row, column, cell.boolValue); break;
+        case XlsxCellKind::Text: PatchInlineStringCell(package, row, column, cell.text); break;
+        case XlsxCellKind::Number: PatchNumberCell(package, row, column, cell.number); break;
+        case XlsxCellKind::Empty: break;
+        }
+    }
+    return package.sheetDoc;
+}
+
+bool FlushSheetXml(XlsxPackage& package)
+{
+    if (!package.dirty)
+        return true;
+    if (package.sheetDocDeferred) {
+        // Only cell values were patched: they are written as the text streams through, as a
+        // workbook save writes them. The stream leaves alone a part that is open.
+        package.dirty = false;
+        if (StreamSheetCellEdits(package, package.openSheetIndex, package.heldCells)
+            == XlsxStreamPatch::Patched) {
+            package.sheetDocDeferred = false;
+            package.heldCells.clear();
+            return true;
+        }
+        package.dirty = true;
+        SheetDocument(package);
+    }
+    if (!package.sheetDocFailure.isEmpty()) {
+        // Nothing of the sheet is written back, and the save must not pass for a whole one.
+        package.error = package.sheetDocFailure;
+        package.sheetDocFailure.clear();
+        package.dirty = false;
+        return false;
+    }
+    pugi::xml_document& doc = package.sheetDoc;
+    if (doc.child("worksheet")) {
+        pugi::xml_node data = GetOrInsertWorksheetChild(doc, "sheetData");
+        for (pugi::xml_node row = data.child("row"); row; row = row.next_sibling("row")) {
+            std::vector<pugi::xml_node> cells;
+            bool ordered = true;
+            std::int32_t previous = INT32_MIN;
+            for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
+                const std::int32_t key = CellColumnKey(c);
+                if (key < previous)
+                    ordered = false;
+                previous = key;
+                cells.push_back(c);
+            }
+            if (ordered)
+                continue;
+            // Cells sorted by column, then every other child in its order. Moving keeps the
+            // row element itself, so the row index stays valid.
+            std::vector<pugi::xml_node> others;
+            for (pugi::xml_node n = row.first_child(); n; n = n.next_sibling()) {
+                if (!(n.type() == pugi::node_element && std::string_view(n.name()) == "c"))
+                    others.push_back(n);
+            }
+            SortRowCells(cells);
+            for (pugi::xml_node c : cells)
+                row.append_move(c);
+            for (pugi::xml_node n : others)
+                row.append_move(n);
+        }
+        UpdateSheetDimension(doc);
+    }
+    // A worksheet goes without indentation: a sheet of a million cells would grow to several
+    // times its size, and a reader keeping blank text (as this one does) holds every blank.
+    // Patches seldom grow a sheet by a quarter; room made up front and never written costs
+    // no memory, while a text grown step by step is copied and its pages touched again.
+    const std::uint64_t expected = package.openPartBytes + package.openPartBytes / 4;
+    SetTextOverride(
+        package, package.openPartName,
+        SerializeXmlDocument(doc, XlsxXmlLayout::Compact,
+                             static_cast<std::size_t>(std::min<std::uint64_t>(expected, kXlsxMaxPartBytes))));
+    package.dirty = false;
     return true;
 }
 
@@ -724,28 +859,6 @@ void UpdateCountAttribute(pugi::xml_node element, const char* childName)
     SetIntAttribute(element, "count", CountChildElements(element, childName));
 }
 
-QString EscapeCellText(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (u == '_' && i + 6 < n && text.at(i + 1).unicode() == 'x' && IsHex(text.at(i + 2).unicode())
-            && IsHex(text.at(i + 3).unicode()) && IsHex(text.at(i + 4).unicode())
-            && IsHex(text.at(i + 5).unicode()) && text.at(i + 6).unicode() == '_') {
-            out += QStringLiteral("_x005F_");  // a literal escape-like text survives reading
-        } else if (u < 32 && u != 9 && u != 10 && u != 13) {
-            out += QStringLiteral("_x00")
-                   + QStringLiteral("%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0')).toUpper()
-                   + QLatin1Char('_');
-        } else {
-            out += QChar(u);
-        }
-    }
-    return out;
-}
-
 void PatchInlineStringCell(XlsxPackage& package, std::int32_t row, std::int32_t column, const QString& text)
 {
     if (HoldCellPatch(package, row, column, XlsxEditedCell{XlsxCellKind::Text, text}))
@@ -791,16 +904,6 @@ void PatchBoolCell(XlsxPackage& package, std::int32_t row, std::int32_t column, 
     cell.append_attribute("t").set_value("b");
     cell.append_child("v").text().set(value ? "1" : "0");
     ExtendSheetDimension(SheetDocument(package), row, row, column, column);
-}
-
-void PatchEditedCell(XlsxPackage& package, std::int32_t row, std::int32_t column, const XlsxEditedCell& cell)
-{
-    switch (cell.kind) {
-    case XlsxCellKind::Boolean: PatchBoolCell(package, row, column, cell.boolValue); break;
-    case XlsxCellKind::Text: PatchInlineStringCell(package, row, column, cell.text); break;
-    case XlsxCellKind::Number: PatchNumberCell(package, row, column, cell.number); break;
-    case XlsxCellKind::Empty: ClearPatchedCell(package, row, column); break;
-    }
 }
 
 void PatchRowHeight(XlsxPackage& package, std::int32_t row, double height)

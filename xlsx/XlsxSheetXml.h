@@ -1,35 +1,45 @@
 #pragma once
-// Rows and cells of a worksheet's XML, edited in place: finding and creating row and cell
-// elements, writing text, number and boolean cells, keeping "dimension" in step, and the
-// place of every child of "worksheet" in the schema's element order.
+// The worksheet a package has open for patching and its XML, edited in place: opening it, its
+// document (put off while only cell values are patched), finding and creating row and cell
+// elements, writing text, number and boolean cells, keeping "dimension" in step, the place of
+// every child of "worksheet" in the schema's element order, and the write-back into the package.
+
+#include "xlsx/XlsxCells.h"
 
 #include <QString>
 
 #include <pugixml.hpp>
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
-#include <utility>
 #include <vector>
 
 struct XlsxPackage;
-struct XlsxEditedCell;
 
-// Reference texts (rows and columns 0-based). FormatCellReference(9, 27) is "AB10".
-std::string FormatCellReference(std::int32_t row, std::int32_t column);
-// One reference when the range is a single cell, else "A1:C3".
-std::string FormatRangeReference(std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2);
-// Always two corners ("B2:B2").
-std::string FormatMergeReference(std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2);
-// "$C$5" for row 4, column 2.
-std::string FormatAbsoluteCellReference(std::int32_t row, std::int32_t column);
-// "A1" or "A1:C3"; corners are ordered so that r1 <= r2 and c1 <= c2.
-bool ParseRangeReference(std::string_view text, std::int32_t& r1, std::int32_t& r2, std::int32_t& c1,
-                         std::int32_t& c2);
+// When an opened worksheet's document is built: once something other than cell values is
+// patched (a part whose text the stream takes on gets its cell values as it streams, without
+// a document), or at once.
+enum class XlsxSheetDocument { WhenNeeded, Now };
+
+// "sheet index out of range: " + index.
+QString SheetIndexOutOfRange(std::int32_t index);
+
+// Writes back the open worksheet and opens sheet `index`, its row and cell references made
+// consistent; SpreadsheetML written with a prefix (x:worksheet) is renamed to plain names.
+// Errors: those of the write-back, "sheet index out of range: " + index, "failed to parse
+// patched worksheet XML", "unsupported namespaces in xlsx part: " + part name, the loader's
+// messages.
+bool OpenSheetForPatch(XlsxPackage& package, std::int32_t index,
+                       XlsxSheetDocument document = XlsxSheetDocument::WhenNeeded);
+
+// The open worksheet's document, built first when its opening put that off, with the cell
+// values held meanwhile patched into it. Every use of the open document goes through here.
+pugi::xml_document& SheetDocument(XlsxPackage& package);
+
+// Writes the open worksheet back into the package's text overrides, its cells in column order
+// and its dimension recomputed. Does nothing unless a sheet was opened since the last flush.
+bool FlushSheetXml(XlsxPackage& package);
 
 // Children of "worksheet" in the schema's order. A missing child is inserted after the last
 // present element that precedes it in this order (first child when none does), so documents
@@ -40,25 +50,10 @@ pugi::xml_node GetOrInsertWorksheetChild(pugi::xml_document& doc, const char* na
 // Position of a name in that order, -1 for names outside it.
 int WorksheetChildOrder(std::string_view name);
 
-// Rows of the open worksheet by number, so that patching many rows stays linear. It is
-// rebuilt on demand; code that adds, removes, moves or renumbers "row" elements of the open
-// worksheet other than through the package forms below must call InvalidateSheetRowIndex.
-struct XlsxSheetRowIndex {
-    bool valid = false;
-    bool ascending = false;  // row numbers strictly ascending in document order
-    pugi::xml_node sheetData;
-    std::map<std::int32_t, pugi::xml_node> rows;  // "r" -> first row with that number
-};
+// Drops the open worksheet's row index (XlsxSheetRowIndex, XlsxPackage.h).
 void InvalidateSheetRowIndex(XlsxPackage& package);
 
-// The open worksheet's merges by reference and, for those wider than one column, by their
-// top-left cell (the first in document order), built when first needed. Whatever changes the
-// merges or opens another sheet drops it, so a save styling many cells stays linear.
-struct XlsxSheetMergeIndex {
-    bool valid = false;
-    std::unordered_set<std::string> refs;
-    std::unordered_map<std::int64_t, std::pair<std::int32_t, std::int32_t>> wideByAnchor;  // -> (r2, c2)
-};
+// Drops the open worksheet's merge index (XlsxSheetMergeIndex, XlsxPackage.h).
 void InvalidateSheetMergeIndex(XlsxPackage& package);
 // Removes a "row" element of the open worksheet and keeps the row index in step.
 void RemoveSheetRowNode(XlsxPackage& package, pugi::xml_node row);
@@ -102,14 +97,9 @@ int CountChildElements(pugi::xml_node element, const char* name);
 pugi::xml_node NthChildElement(pugi::xml_node element, const char* name, int n);
 void UpdateCountAttribute(pugi::xml_node element, const char* childName);
 
-// _x0041_ -> _x005F_x0041_, control units other than tab/LF/CR -> _x00HH_.
-QString EscapeCellText(const QString& text);
-
 // Cell writers on the open worksheet; negative rows or columns do nothing.
 void PatchInlineStringCell(XlsxPackage& package, std::int32_t row, std::int32_t column, const QString& text);
 void PatchNumberCell(XlsxPackage& package, std::int32_t row, std::int32_t column, double value);
 void PatchBoolCell(XlsxPackage& package, std::int32_t row, std::int32_t column, bool value);
-// The writer for the edit's kind; an empty one clears the cell (ClearPatchedCell).
-void PatchEditedCell(XlsxPackage& package, std::int32_t row, std::int32_t column, const XlsxEditedCell& cell);
 void PatchRowHeight(XlsxPackage& package, std::int32_t row, double height);
 void PatchRowHidden(XlsxPackage& package, std::int32_t row, bool hidden);

@@ -1,6 +1,6 @@
 #include "xlsx/XlsxWorkbook.h"
 
-#include "xlsx/XlsxSheetXml.h"
+#include "xlsx/XlsxSheetRead.h"
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxZip.h"
 

@@ -18,13 +18,6 @@ class XlsxWorkbook;
 // The most UTF-16 units a cell's text may hold in the format.
 inline constexpr qsizetype kXlsxMaxCellTextLength = 32767;
 
-struct XlsxEditedCell {
-    XlsxCellKind kind = XlsxCellKind::Empty;
-    QString text;
-    double number = 0.0;
-    bool boolValue = false;
-};
-
 // How a cell's value sits across its cell; the integers are those of the styles part's codes.
 enum class XlsxHorizontalAlignment : std::int32_t { Left = 1, Center = 2, Right = 3 };
 

@@ -53,6 +53,13 @@ inline constexpr const char* kSpreadsheetMlStrictNamespace = "http://purl.oclc.o
 inline constexpr const char* kPackageRelationshipsNamespace =
     "http://schemas.openxmlformats.org/package/2006/relationships";
 
+inline constexpr const char* kOfficeDocumentRelationshipsNamespace =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr const char* kWorksheetRelationshipType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+inline constexpr const char* kWorksheetContentType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+
 // Which namespaces a prefixed element name may resolve to for it to match by local name.
 enum class XlsxXmlVocabulary { SpreadsheetMl, PackageRelationships };
 

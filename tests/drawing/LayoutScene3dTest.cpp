@@ -122,47 +122,6 @@ TEST_F(LayoutScene3dTest, FitLeavesMarginsThenZooms)
     }
 }
 
-TEST_F(LayoutScene3dTest, OffsetArmStructureSizes)
-{
-    const OffsetArmEnvelope env = ComputeOffsetArmEnvelope(offset, 1150);
-    const ArmStructure3d st = ComputeArmStructure3d(true, 1150, 80, env);
-    struct Row {
-        const char* name;
-        double actual, expected;
-    };
-    const Row rows[] = {
-        {"X0", st.X0, -1638},
-        {"p", st.p, 57.5},
-        {"q", st.q, 115},
-        {"s", st.s, 92},
-        {"a1", st.a1, 24},
-        {"a2", st.a2, 58},
-        {"zA", st.zA, -1280},
-        {"zB", st.zB, -1304},
-        {"zC", st.zC, -1362},
-        {"zLow", st.zLow, -1362},
-        {"zTop", st.zTop, std::sqrt(1800.0 * 1800 - 1500.0 * 1500)},
-        {"X1", st.X1, -1695.5},
-        {"B", st.B, 77.28},
-        {"xBr", st.xBr, -1787.5},
-        {"b", st.b, 0.62 * 77.28},
-    };
-    for (const Row& row : rows)
-        EXPECT_NEAR(row.actual, row.expected, 1e-9) << row.name;
-
-    // Floors of a tiny spider; a straight arm gets only the centre bar's size.
-    const ArmStructure3d tiny =
-        ComputeArmStructure3d(true, 0.001, 80, ComputeOffsetArmEnvelope(offset, 0.001));
-    EXPECT_DOUBLE_EQ(tiny.p, 36);
-    EXPECT_DOUBLE_EQ(tiny.q, 70);
-    EXPECT_DOUBLE_EQ(tiny.B, 42);
-    EXPECT_DOUBLE_EQ(tiny.b, 28);
-    const ArmStructure3d plain = ComputeArmStructure3d(false, 1300, 80, {});
-    EXPECT_DOUBLE_EQ(plain.B, 0.56 * 156);
-    EXPECT_DOUBLE_EQ(plain.X0, 0);
-    EXPECT_DOUBLE_EQ(plain.zTop, 0);
-}
-
 TEST_F(LayoutScene3dTest, SceneListsOfAStraightAndAnOffsetArm)
 {
     const Scene3d s = BuildLayoutScene3d(QSize(800, 500), {straightResult, molds, &straight}, View(45, 25));

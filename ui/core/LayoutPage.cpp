@@ -6,17 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 
-ClearancePair PageClearances(const SolveOptions& rules)
-{
-    const EffectiveClearance effective = EffectiveClearances(rules);
-    ClearancePair pair;
-    pair.minimum = rules.clearanceMin;
-    pair.target = rules.clearanceTarget;
-    pair.effective = effective.target;
-    pair.floor = effective.minimum;
-    return pair;
-}
-
 Length PageEvaluationClearance(const LayoutPage& page)
 {
     const auto chosen = static_cast<std::size_t>(page.chosenAlternative);

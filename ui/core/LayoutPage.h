@@ -8,7 +8,8 @@
 #include "model/Records.h"
 #include "model/SolveOptions.h"
 #include "ui/core/CameraDrag.h"
-#include "ui/core/PageStatus.h"
+#include "ui/core/ClearanceAlternative.h"
+#include "ui/core/PageStatusView.h"
 #include "ui/core/SharedMolds.h"
 #include "ui/core/ViewPane.h"
 
@@ -20,15 +21,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-// One solve offered in the Clearance combo.
-struct ClearanceAlternative {
-    Length solveClearanceUm = 0;
-    Length evaluationClearanceUm = 0;
-    LayoutResult result;
-
-    bool operator==(const ClearanceAlternative&) const = default;
-};
 
 // Colours are 0xAARRGGBB.
 inline constexpr std::uint32_t kLoadShortColour = 0xFFFF8C00;
@@ -184,15 +176,6 @@ struct LayoutPage {
 
     PageViewState view;
 };
-
-// The clearance figures of a page's rules, in micrometres.
-struct ClearancePair {
-    Length minimum = 0;  // the rules' minimum
-    Length target = 0;  // the rules' target
-    Length effective = 0;  // max(minimum, target, 0)
-    Length floor = 0;  // max(minimum, 0)
-};
-ClearancePair PageClearances(const SolveOptions& rules);
 
 // The evaluation clearance of the page: the chosen alternative's, else the effective target.
 Length PageEvaluationClearance(const LayoutPage& page);

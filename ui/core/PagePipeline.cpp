@@ -16,6 +16,7 @@
 #include "ui/core/ColorPopupController.h"
 #include "ui/core/ControllerCalls.h"
 #include "ui/core/MainFormState.h"
+#include "ui/core/PageStatus.h"
 #include "ui/core/PageStore.h"
 #include "ui/core/PageTexts.h"
 #include "ui/core/RequestBoxes.h"

@@ -1,7 +1,8 @@
 #include "ui/core/PageTexts.h"
 
 #include "model/JsonText.h"
-#include "ui/core/LayoutPage.h"
+#include "model/SolveOptions.h"
+#include "ui/core/ClearanceAlternative.h"
 
 #include <cmath>
 

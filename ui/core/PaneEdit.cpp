@@ -1,7 +1,6 @@
 #include "ui/core/PaneEdit.h"
 
 #include "model/PlacementRules.h"
-#include "ui/core/LayoutPage.h"
 #include "ui/core/PageEditTexts.h"
 
 #include <algorithm>

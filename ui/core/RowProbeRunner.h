@@ -4,6 +4,10 @@
 // through IWindowThreadDelivery. A page has at most one batch of probes: starting another drops
 // the older one, whose answer is never delivered. The shown page's probes go first: another page's
 // wait until every probe of the shown page is answered, and go on then or when shown again.
+// The probes have a pool of their own (RowProbeThreads() threads named hv-probe, sized by
+// PagePipeline::SetProbeWorkers) at a lowered priority: they run for as long as a page's probes
+// take and must not hold the solver's pool that the window's own solve spreads over. The flags a
+// probe wrote are published under the runner's mutex before its answer is delivered.
 
 #include "ui/core/ClearanceSearch.h"
 #include "ui/core/Seams.h"

@@ -348,8 +348,11 @@ public:
     virtual LayoutResult Solve(PageSolveKind kind, const PageSolveInput& input) const = 0;
 };
 
-// Brings what worker threads worked out back to the window's thread. The Qt window implements it
-// with a queued call; tests keep the calls and run them when they choose.
+// Brings what worker threads worked out back to the window's thread, which runs every handler of
+// the controller, every widget and the session log's steps; form and page state, the probes'
+// batches, SolveMemo's callers and PaneImageAhead's Start/Blit/Clear are its only. The Qt window
+// keeps the calls under a lock of its own and posts only a wake-up that holds nothing; tests keep
+// the calls and run them when they choose.
 class IWindowThreadDelivery {
 public:
     virtual ~IWindowThreadDelivery() = default;

@@ -1,6 +1,7 @@
 #include "tests/workbooks/masterdata/MasterdataTestSupport.h"
 
 #include "workbooks/ProductSheet.h"
+#include "workbooks/SizeText.h"
 
 namespace {
 

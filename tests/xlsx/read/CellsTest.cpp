@@ -1,6 +1,7 @@
 #include "ReadTestSupport.h"
 #include "xlsx/XlsxCells.h"
 #include "xlsx/XlsxSheetScan.h"
+#include "xlsx/XlsxSheetRead.h"
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxWorkbook.h"
 #include "xlsx/XlsxXml.h"

@@ -1,4 +1,5 @@
 #include "ReadTestSupport.h"
+#include "xlsx/XlsxSheetRead.h"
 #include "xlsx/XlsxWorkbook.h"
 #include "xlsx/XlsxXml.h"
 

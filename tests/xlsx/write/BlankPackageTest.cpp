@@ -5,6 +5,7 @@
 #include "xlsx/XlsxBlank.h"
 #include "xlsx/XlsxCells.h"
 #include "xlsx/XlsxPackage.h"
+#include "xlsx/XlsxSheetRead.h"
 
 using namespace wt;
 

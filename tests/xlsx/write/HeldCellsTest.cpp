@@ -6,6 +6,7 @@
 
 #include "xlsx/XlsxMerges.h"
 #include "xlsx/XlsxPackage.h"
+#include "xlsx/XlsxSave.h"
 #include "xlsx/XlsxSheetSettings.h"
 #include "xlsx/XlsxSheetXml.h"
 #include "xlsx/XlsxWorkbook.h"

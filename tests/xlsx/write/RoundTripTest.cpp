@@ -3,6 +3,7 @@
 #include "WriteTestSupport.h"
 
 #include "xlsx/XlsxPackage.h"
+#include "xlsx/XlsxSave.h"
 #include "xlsx/XlsxSheetSettings.h"
 #include "xlsx/XlsxSheetXml.h"
 

@@ -4,6 +4,7 @@
 
 #include "xlsx/XlsxBlank.h"
 #include "xlsx/XlsxPackage.h"
+#include "xlsx/XlsxSave.h"
 #include "xlsx/XlsxSheetSettings.h"
 #include "xlsx/XlsxSheetXml.h"
 #include "xlsx/XlsxWorkbook.h"

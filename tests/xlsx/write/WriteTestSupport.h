@@ -3,6 +3,9 @@
 // (Python's openpyxl and zipfile, LibreOffice headless) and reading parts back.
 
 #include "xlsx/XlsxPackage.h"
+#include "xlsx/XlsxPackageWrite.h"
+#include "xlsx/XlsxSave.h"
+#include "xlsx/XlsxSheetXml.h"
 #include "xlsx/XlsxXml.h"
 #include "xlsx/XlsxZip.h"
 #include "tests/common/Files.h"

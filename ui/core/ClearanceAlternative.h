@@ -1,0 +1,25 @@
+#pragma once
+// What a page's Clearance combo offers: the solves a page record holds, and the clearance figures
+// of its rules that the combo's texts compare them with.
+
+#include "model/LayoutResult.h"
+#include "model/Length.h"
+#include "model/SolveOptions.h"
+
+// One solve offered in the Clearance combo.
+struct ClearanceAlternative {
+    Length solveClearanceUm = 0;
+    Length evaluationClearanceUm = 0;
+    LayoutResult result;
+
+    bool operator==(const ClearanceAlternative&) const = default;
+};
+
+// The clearance figures of a page's rules, in micrometres.
+struct ClearancePair {
+    Length minimum = 0;  // the rules' minimum
+    Length target = 0;  // the rules' target
+    Length effective = 0;  // max(minimum, target, 0)
+    Length floor = 0;  // max(minimum, 0)
+};
+ClearancePair PageClearances(const SolveOptions& rules);
