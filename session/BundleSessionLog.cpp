@@ -1,13 +1,21 @@
 #include "session/BundleSessionLog.h"
 
 #include "session/StateJson.h"
+#include "xlsx/XlsxPackageWrite.h"
 
 BundleSessionLog::BundleSessionLog(SessionContext context) : log_(std::move(context)) {}
+
+BundleSessionLog::~BundleSessionLog()
+{
+    SetXlsxSaveNotes(nullptr);
+}
 
 void BundleSessionLog::StartSession(const SessionStart& start)
 {
     log_.StartSession(start.appTitle, start.sourceType, start.sourceFile, start.inputKind,
                       start.captureShots);
+    // What a save did besides writing (a crashed save's leftover removed) goes with the run's notes.
+    SetXlsxSaveNotes([this](const QString& line) { log_.LogDebug(line); });
 }
 
 void BundleSessionLog::EndSession(const MainFormState& form, std::span<const LayoutPage> pages,

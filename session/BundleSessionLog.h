@@ -14,6 +14,9 @@ class QWindow;
 class BundleSessionLog final : public ISessionLog {
 public:
     explicit BundleSessionLog(SessionContext context);
+    ~BundleSessionLog() override;
+    BundleSessionLog(const BundleSessionLog&) = delete;
+    BundleSessionLog& operator=(const BundleSessionLog&) = delete;
 
     // The window whose pictures document steps and whose screen is logged; both may be absent.
     void SetViewHost(IViewHost* host) { host_ = host; }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,23 @@ namespace {
 
 constexpr int kWriteLockWaitMs = 5000;
 
+std::mutex g_saveNotesMutex;
+std::function<void(const QString&)> g_saveNotes;
+
+void NoteSave(const QString& line)
+{
+    const std::lock_guard guard(g_saveNotesMutex);
+    if (g_saveNotes)
+        g_saveNotes(line);
+}
+
 }  // namespace
+
+void SetXlsxSaveNotes(std::function<void(const QString&)> note)
+{
+    const std::lock_guard guard(g_saveNotesMutex);
+    g_saveNotes = std::move(note);
+}
 
 bool WriteXlsxPart(XlsxZipWriter& writer, const std::string& name, const std::string& text, QString& error)
 {
@@ -64,6 +81,11 @@ bool WriteFileAtomically(const QString& target, const platform::AtomicWriteProdu
         error = QStringLiteral("cannot write file: ") + target;
         return false;
     }
+    // No other save can be under way now: a temporary file of a process that has ended is a
+    // crashed save's, and would stay beside the workbook for good.
+    for (const std::string& leftover : platform::RemoveLeftoverTemporaries(path))
+        NoteSave(QStringLiteral("Removed the temporary file a crashed save left: ")
+                 + QFile::decodeName(QByteArray::fromStdString(leftover)));
     platform::AtomicWriteFailure failure = platform::AtomicWriteFailure::None;
     if (platform::WriteFileAtomically(path, std::string(), produce, nullptr, &failure))
         return true;

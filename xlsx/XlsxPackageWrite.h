@@ -61,13 +61,18 @@ bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const Xlsx
 
 // Writes `data` to a temporary file of its own beside the target and moves it over the target; a
 // target that is a symbolic link is followed, so the file it names is replaced and the link kept.
-// The target's writer lock (platform::FileWriteLock) is held meanwhile, waited for up to 5 s.
+// The target's writer lock (platform::FileWriteLock) is held meanwhile, waited for up to 5 s; under
+// it the temporary files crashed saves left beside the target are removed, each one noted.
 // Errors: "cannot write file: ", "failed to write file: ", "failed to replace file: " or "file is
 // being written by another program: " followed by the target path. A target held open by a
 // spreadsheet program (its lock file stands beside it) is not replaced.
 bool WriteFileAtomically(const QString& target, std::string_view data, QString& error);
 // The same with data produced while it is written (a producer's failure: "failed to write file: ").
 bool WriteFileAtomically(const QString& target, const platform::AtomicWriteProducer& produce, QString& error);
+
+// Where saves note what they did besides writing (a crashed save's leftover removed), one line a
+// call, from the saving thread; nowhere while unset. The program points it at the session's log.
+void SetXlsxSaveNotes(std::function<void(const QString&)> note);
 
 // Writes the open worksheet back into the package's text overrides, its cells in column order
 // and its dimension recomputed. Does nothing unless a sheet was opened since the last flush.
