@@ -219,7 +219,8 @@ TEST(WriteFileAtomically, WriterKilledBeforeTheMoveLeavesTheOldFileAndTheNextSav
     ASSERT_TRUE(saved) << error.toStdString();
     EXPECT_EQ(ReadFile(target), "after");
     EXPECT_FALSE(QFileInfo::exists(leftover));
-    EXPECT_EQ(notes, QStringList{QStringLiteral("Removed the temporary file a crashed save left: ") + leftover});
+    EXPECT_EQ(notes,
+              QStringList{QStringLiteral("Removed the temporary file a crashed save left: ") + leftover});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
               QStringList{QStringLiteral("book.xlsx")});
 }
@@ -290,7 +291,8 @@ TEST(WriteFileAtomically, OnlyTheTemporariesOfEndedProcessesAreRemoved)
     notes.sort();
     QStringList expected;
     for (const QString& name : removed)
-        expected.append(QStringLiteral("Removed the temporary file a crashed save left: ") + dir.filePath(name));
+        expected.append(QStringLiteral("Removed the temporary file a crashed save left: ")
+                        + dir.filePath(name));
     expected.sort();
     EXPECT_EQ(notes, expected);
 }
