@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <dirent.h>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -223,6 +225,63 @@ void FileWriteLock::Release()
         g_locks.erase(held);
     }
     path_.clear();
+}
+
+namespace {
+
+// The process id of a name `<pid>.<n>` (digits only on both sides), or 0 when it is no such name.
+pid_t LeftoverPid(std::string_view rest)
+{
+    const std::size_t dot = rest.find('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == rest.size() || dot > 9)
+        return 0;
+    const auto digits = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(rest.substr(0, dot)) || !digits(rest.substr(dot + 1)))
+        return 0;
+    long pid = 0;
+    for (const char c : rest.substr(0, dot))
+        pid = pid * 10 + (c - '0');
+    return pid > 0 && pid <= 0x7fffffff ? static_cast<pid_t>(pid) : 0;
+}
+
+}  // namespace
+
+std::vector<std::string> RemoveLeftoverTemporaries(const std::string& target)
+{
+    std::vector<std::string> removed;
+    const std::string folder = ParentOf(target);
+    const std::string fileName = std::filesystem::path(target).filename().string();
+    const std::string prefix = fileName + ".tmp.";
+    if (fileName.empty())
+        return removed;
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return removed;
+    DIR* dir = ::fdopendir(dirFd);
+    if (dir == nullptr) {
+        ::close(dirFd);
+        return removed;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix)
+            continue;
+        const pid_t pid = LeftoverPid(name.substr(prefix.size()));
+        if (pid == 0 || pid == ::getpid())
+            continue;
+        // A process of another user answers EPERM: it runs, and keeps its file.
+        if (::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::unlinkat(dirFd, entry->d_name, 0) == 0)
+            removed.push_back(target.substr(0, target.size() - fileName.size()) + std::string(name));
+    }
+    ::closedir(dir);  // closes dirFd too
+    return removed;
 }
 
 std::string ResolveFileLinks(const std::string& path)

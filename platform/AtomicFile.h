@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -61,6 +62,12 @@ public:
 private:
     std::string path_;
 };
+
+// Removes what crashed saves left beside `target`: regular files named exactly
+// `<target>.tmp.<pid>.<n>` whose process no longer runs (a live one may still be writing it, and
+// links and other names are never touched). Only for a writer holding the target's FileWriteLock,
+// so that no other save is under way. The paths removed, in the folder's order.
+std::vector<std::string> RemoveLeftoverTemporaries(const std::string& target);
 
 // The file a path names once symbolic links at its end are followed (relative links are taken
 // from the folder of the link), so that a replacement goes to the link's target and the link

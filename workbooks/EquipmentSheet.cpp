@@ -142,11 +142,17 @@ std::vector<Length> RisersAt(SheetWarnings& warn, int row, const QString& model,
 
 }  // namespace
 
-EquipmentColumnMap MapEquipmentColumns(XlsxWorksheet& sheet)
+EquipmentColumnMap MapEquipmentColumns(XlsxWorksheet& sheet, std::vector<HeaderChoice>* choices)
 {
-    EquipmentColumnMap map;
+    std::vector<QStringList> fields;
     for (const EquipmentColumn& column : kEquipmentColumns)
-        map.*column.field = FindHeaderColumn(sheet, HeaderAliasList(column.aliases));
+        fields.push_back(HeaderAliasList(column.aliases));
+    HeaderColumns found = MapHeaderFields(sheet, fields);
+    EquipmentColumnMap map;
+    for (std::size_t i = 0; i < std::size(kEquipmentColumns); ++i)
+        map.*kEquipmentColumns[i].field = found.columns[i];
+    if (choices)
+        *choices = std::move(found.choices);
     return map;
 }
 
@@ -236,7 +242,8 @@ void BuildArmModel(const EquipmentRowValues& values, std::int32_t sheetRow, ArmK
 void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage language)
 {
     using namespace workbook_texts;
-    const EquipmentColumnMap map = MapEquipmentColumns(sheet);
+    std::vector<HeaderChoice> choices;
+    const EquipmentColumnMap map = MapEquipmentColumns(sheet, &choices);
     SheetWarnings warn(sheet, masterData, language);
     for (const EquipmentColumn& column : kEquipmentColumns) {
         if (map.*column.field < 0)
@@ -245,6 +252,8 @@ void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLangua
         if (map.Model < 0)
             return;
     }
+    for (const HeaderChoice& choice : choices)
+        warn.ColumnChoice(HeaderAliasList(kEquipmentColumns[choice.field].aliases), choice);
     int emptyModels = 0;
     for (int r = 1; r <= kLastEquipmentRow; ++r) {
         const QString model = map.Model >= 0 ? ReadCellText(sheet, r, map.Model) : QString();

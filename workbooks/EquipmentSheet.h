@@ -12,6 +12,7 @@
 #include <vector>
 
 class XlsxWorksheet;
+struct HeaderChoice;
 struct MasterData;
 
 // Column of each equipment field, -1 when the header row has none.
@@ -44,11 +45,14 @@ struct EquipmentRowValues {
     double maxLoadKg = 0.0;
 };
 
-EquipmentColumnMap MapEquipmentColumns(XlsxWorksheet& sheet);
+// The columns of the equipment fields (MapHeaderFields), so that no column is read as two of
+// them; `choices`, when given, gets the headers that could each be one field.
+EquipmentColumnMap MapEquipmentColumns(XlsxWorksheet& sheet, std::vector<HeaderChoice>* choices = nullptr);
 
 // Appends one arm per arm kind with data and a spider diameter, straight before offset, and the
 // row messages (rows 1 to 4999 at most). A sheet without a model column gives a message and no
-// arms; a length of a kind that is negative, not finite or too large is a bad value: that kind
+// arms; any other column missing, and headers that could each be one field, give one warning each
+// before the rows; a length of a kind that is negative, not finite or too large is a bad value: that kind
 // of the row gives a message and no arm.
 void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData,
                           UiLanguage language = UiLanguage::Chinese);

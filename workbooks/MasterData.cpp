@@ -195,11 +195,6 @@ HeaderColumns MapHeaderFields(XlsxWorksheet& sheet, const std::vector<QStringLis
     return result;
 }
 
-int FindHeaderColumn(XlsxWorksheet& sheet, const QStringList& aliases)
-{
-    return MapHeaderFields(sheet, {aliases}).columns.front();
-}
-
 QString ReadCellText(XlsxWorksheet& sheet, int row, int column)
 {
     if (row < 0 || column < 0)

@@ -49,7 +49,7 @@ void CopyMasterData(MasterData& target, const MasterData& source);
 // dropped, A-Z lower-cased ("ＮＡＭＥ" is name, "长(cm)" is 长cm).
 QString NormalizeHeaderText(const QString& text);
 
-// A list of header aliases (UTF-16 literals) as FindHeaderColumn takes them.
+// A list of header aliases (UTF-16 literals) as MapHeaderFields takes them.
 template <typename Aliases>
 QStringList HeaderAliasList(const Aliases& aliases)
 {
@@ -59,10 +59,6 @@ QStringList HeaderAliasList(const Aliases& aliases)
         list.append(QString::fromUtf16(alias));
     return list;
 }
-
-// The 0-based column whose row-0 header matches an alias (exact pass first, then containment
-// for texts of 3 or more characters), or -1. At least the first 24 columns are examined.
-int FindHeaderColumn(XlsxWorksheet& sheet, const QStringList& aliases);
 
 // Two or more headers that could each be one field: their columns, left to right, and the one read.
 struct HeaderChoice {
@@ -78,8 +74,8 @@ struct HeaderColumns {
     std::vector<HeaderChoice> choices;
 };
 
-// The columns of a sheet's fields (each a list of aliases), found so that no column is read as
-// two fields: a header equal to an alias of some field is that field's alone (the leftmost such
+// The columns of a sheet's fields (each a list of aliases; at least the first 24 columns of row 0
+// are examined), found together so that no column is read as two fields: a header equal to an alias of some field is that field's alone (the leftmost such
 // header where there are several); a field with no such header takes a header containing one of
 // its aliases of 3 or more characters (or contained in one), but never a header that equals an
 // alias of any field, nor one another field took; a header holding aliases of two fields goes to

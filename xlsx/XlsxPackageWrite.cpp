@@ -60,6 +60,9 @@ bool WriteFileAtomically(const QString& target, const platform::AtomicWriteProdu
         error = QStringLiteral("cannot write file: ") + target;
         return false;
     }
+    // No other save can be under way now: a temporary file of a process that has ended is a
+    // crashed save's, and would stay beside the workbook for good.
+    platform::RemoveLeftoverTemporaries(path);
     platform::AtomicWriteFailure failure = platform::AtomicWriteFailure::None;
     if (platform::WriteFileAtomically(path, std::string(), produce, nullptr, &failure))
         return true;

@@ -45,7 +45,8 @@ bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const Xlsx
 
 // Writes `data` to a temporary file of its own beside the target and moves it over the target; a
 // target that is a symbolic link is followed, so the file it names is replaced and the link kept.
-// The target's writer lock (platform::FileWriteLock) is held meanwhile, waited for up to 5 s.
+// The target's writer lock (platform::FileWriteLock) is held meanwhile, waited for up to 5 s; under
+// it the temporary files crashed saves left beside the target are removed.
 // Errors: "cannot write file: ", "failed to write file: ", "failed to replace file: " or "file is
 // being written by another program: " followed by the target path. A target held open by a
 // spreadsheet program (its lock file stands beside it) is not replaced.

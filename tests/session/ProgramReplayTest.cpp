@@ -951,6 +951,59 @@ SaveMasterdata {"mode":"arms"})");
     EXPECT_EQ(endState(rig.Bundles()[0] + QStringLiteral("/replay_log_replay_result.json")), first);
 }
 
+// Header faults planted in a copy of the sample: the real program names each in its run's debug.log
+// (a header no alias names, missing Seq and MoldCount columns, a part weight beside the mold weight,
+// two model headers, a missing load column), the headers read as their own fields only.
+TEST(ProgramReplay, HeaderFaultsPlantedInTheSampleAreNamedInDebugLog)
+{
+    if (!PythonAvailable())
+        GTEST_SKIP() << "no /usr/bin/python3";
+    ProgramRig rig;
+    const QString workbook = rig.box.root + QStringLiteral("/plant/data/wepz/masterdata.xlsx");
+    const ProgramRun planted = RunPython(QStringLiteral(R"py(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+p, e = wb["Products"], wb["Equipment"]
+p["A1"], p["C1"], p["E1"], p["H1"], p["L1"] = None, "Title", None, "MoldWeightKg", "PartWeightKg"
+for row in range(2, p.max_row + 1):
+    p.cell(row, 12).value = 3
+e["J1"], e["K1"] = None, "Model (old)"
+for row in range(2, e.max_row + 1):
+    e.cell(row, 11).value = "old"
+wb.save(sys.argv[1])
+)py"),
+                                         {workbook});
+    ASSERT_TRUE(planted.ok()) << planted.err.toStdString();
+    ASSERT_EQ(rig.RunUntilClosed({}), 0) << rig.err.toStdString();
+    ASSERT_EQ(rig.Bundles().size(), 1);
+    const QString log = Text(rig.Bundles()[0] + u'/' + kDebugLogFileName);
+    const char* const named[] = {
+        R"w(Sheet Products has no column "序号 / Seq"; every mold takes its row's place as its Seq (the first data row 1).)w",
+        R"w(Sheet Products has no column "产品名称 / 产品名 / Name / Product / Mold"; the molds have no names.)w",
+        R"w(Sheet Products has no column "模具总数 / 模具数 / MoldCount"; every mold's count reads as 0.)w",
+        R"w(Sheet Products: the columns "MoldWeightKg" (H), "PartWeightKg" (L) could each be "模具重量 / 重 / )w"
+        R"w(Weight / WeightKg / MoldWeight / MoldWeightKg"; "MoldWeightKg" (H) was read.)w",
+        R"w(Sheet Equipment has no column "最大承载重量 / 承载重量 / MaxLoadWeightKg"; every row reads it as no )w"
+        R"w(load limit.)w",
+        R"w(Sheet Equipment: the columns "Model" (A), "Model (old)" (K) could each be "设备型号 / 型号 / Model"; )w"
+        R"w("Model" (A) was read.)w",
+    };
+    for (const char* warning : named) {
+        const QString line = QStringLiteral(": Masterdata warning: ") + QString::fromUtf8(warning) + u'\n';
+        EXPECT_TRUE(log.contains(line)) << warning << "\n" << log.toStdString();
+    }
+    // No mold is named after a column another field's header names.
+    const MasterData md = ImportMasterdataWorkbook(workbook, UiLanguage::English);
+    ASSERT_EQ(md.molds.size(), 13u);
+    for (const MoldRecord& mold : md.molds) {
+        EXPECT_TRUE(mold.name.isEmpty()) << mold.name.toStdString();
+        EXPECT_NE(mold.weightKg, 3.0);
+    }
+    ASSERT_FALSE(md.arms.empty());
+    for (const ArmModel& arm : md.arms)
+        EXPECT_NE(arm.model, QStringLiteral("old"));
+}
+
 TEST(ProgramReplay, ALineHoldingABareValueIsNoObject)
 {
     ProgramRig rig;

@@ -8,6 +8,7 @@
 #include "ui/widgets/HvButton.h"
 #include "ui/widgets/QtDialogs.h"
 #include "workbooks/MasterdataLoad.h"
+#include "xlsx/XlsxWorkbook.h"
 
 #include <QApplication>
 #include <QDir>
@@ -174,6 +175,62 @@ TEST(WindowMessages, TheMasterdataLineListsItsImportWarnings)
     w.form->SetStatusText(QStringLiteral("Saved: a.xlsx"));
     QTest::mouseClick(label, Qt::LeftButton);
     EXPECT_EQ(w.dialogs.messages.size(), 1);
+}
+
+// Header faults planted in a copy of the sample: the masterdata line's list names each one.
+TEST(WindowMessages, TheMasterdataLineListsPlantedHeaderFaults)
+{
+    QTemporaryDir dir;
+    const QString planted = dir.filePath(QStringLiteral("masterdata.xlsx"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"), planted));
+    {
+        XlsxWorkbook book;
+        ASSERT_TRUE(book.Open(planted));
+        XlsxWorksheet& products = *book.Sheet(0);
+        XlsxWorksheet& equipment = *book.Sheet(1);
+        const std::pair<int, const char*> productHeaders[] = {
+            {0, "Notes"}, {2, "Title"}, {4, "Remark"}, {7, "MoldWeightKg"}, {11, "PartWeightKg"}};
+        for (const auto& [column, header] : productHeaders)
+            ASSERT_TRUE(products.SetCellText(0, column, QString::fromLatin1(header)));
+        for (int row = 1; row <= 13; ++row)
+            ASSERT_TRUE(products.SetCellNumber(row, 11, 3));
+        ASSERT_TRUE(equipment.SetCellText(0, 9, QStringLiteral("Remark")));
+        ASSERT_TRUE(equipment.SetCellText(0, 10, QStringLiteral("Model (old)")));
+        for (int row = 1; row <= 3; ++row)
+            ASSERT_TRUE(equipment.SetCellText(row, 10, QStringLiteral("old")));
+        ASSERT_TRUE(book.Save(planted));
+    }
+    SampleWindow w(0, false, [&](MainController& controller) {
+        controller.Hooks().loadMasterdata = [&](const QString&) {
+            return ImportMasterdataWorkbook(planted, UiLanguage::English);
+        };
+    });
+    const QStringList named = {
+        QStringLiteral(
+            "Sheet Products has no column \"序号 / Seq\"; every mold takes its row's place as its Seq "
+            "(the first data row 1)."),
+        QStringLiteral(
+            "Sheet Products has no column \"产品名称 / 产品名 / Name / Product / Mold\"; the molds have "
+            "no names."),
+        QStringLiteral(
+            "Sheet Products has no column \"模具总数 / 模具数 / MoldCount\"; every mold's count reads as 0."),
+        QStringLiteral(
+            "Sheet Products: the columns \"MoldWeightKg\" (H), \"PartWeightKg\" (L) could each be \"模具"
+            "重量 / 重 / Weight / WeightKg / MoldWeight / MoldWeightKg\"; \"MoldWeightKg\" (H) was read."),
+        QStringLiteral(
+            "Sheet Equipment has no column \"最大承载重量 / 承载重量 / MaxLoadWeightKg\"; every row reads "
+            "it as no load limit."),
+        QStringLiteral(
+            "Sheet Equipment: the columns \"Model\" (A), \"Model (old)\" (K) could each be \"设备型号 / "
+            "型号 / Model\"; \"Model\" (A) was read."),
+    };
+    HvStatusLabel* label = w.form->ToolBarLabel;
+    QTest::mouseClick(label, Qt::LeftButton);
+    ASSERT_EQ(w.dialogs.messages.size(), 1);
+    for (const QString& warning : named) {
+        EXPECT_TRUE(label->Details().contains(QStringLiteral("• ") + warning)) << warning.toStdString();
+        EXPECT_TRUE(w.dialogs.messages[0].contains(warning)) << warning.toStdString();
+    }
 }
 
 // The window's list of import warnings: every line in a box that scrolls, not a message box

@@ -271,6 +271,103 @@ TEST(EquipmentSheet, ChineseHeaderAliases)
     EXPECT_TRUE(md.messages.empty());
 }
 
+// Each equipment field reads the column its own header names and no other: a header inside two
+// fields' names is read as one of them and the other is named missing, headers that could each be
+// one field are both named with the one read, full-width headers read as their ASCII forms, and a
+// missing column is named with its headers.
+TEST(EquipmentSheet, HeadersAreReadAsTheirOwnFieldOrNamed)
+{
+    struct Arm {
+        ArmKind kind;
+        Length spider;
+        double maxLoadKg;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Cell> headers;
+        std::vector<Cell> row;
+        std::vector<Arm> arms;  // each of model "RS-1"
+        std::vector<QString> messages;  // after "工作表 <sheet> ", or whole where they start otherwise
+    };
+    const QString offsetNoSpider = RowMessage(2, kNoOffsetSpider, QStringLiteral("RS-1"));
+    const std::vector<Case> cases = {
+        {"a header inside two fields' names",
+         {u"Model", u"StraightEnvelopeDiaMm", u"SpiderDiaMm", u"StraightDeadHeightMm", u"OffsetArmVertDiaMm",
+          u"OffsetArmSpiderYMm", u"OffsetArmHorzDiaMm", u"OffsetArmRiserHeightMm", u"MaxLoadWeightKg"},
+         {u"RS-1", 3800, 2400, 500, 2600, 900, 2800, u"250/500", 800},
+         {{ArmKind::Straight, 2400000, 800}},
+         {Q(u"没有“L臂模盘直径/mm / OffsetArmSpiderDiaMm”列，各行按 0 读取。"), offsetNoSpider}},
+        {"two headers naming the model",
+         {u"设备型号", u"StraightEnvelopeDiaMm", u"StraightSpiderDiaMm", u"StraightDeadHeightMm",
+          u"OffsetArmVertDiaMm", u"OffsetArmSpiderDiaMm", u"OffsetArmSpiderYMm", u"OffsetArmHorzDiaMm",
+          u"OffsetArmRiserHeightMm", u"MaxLoadWeightKg", u"Model"},
+         {u"RS-1", 3800, 2400, 500, 2600, 1800, 900, 2800, u"250/500", 800, u"RS-1 (old)"},
+         {{ArmKind::Straight, 2400000, 800}, {ArmKind::Offset, 1800000, 800}},
+         {Q(u"的“设备型号”（A）、“Model”（K）列都可能是“设备型号 / 型号 / "
+            u"Model”列，已读取“设备型号”（A）列。")}},
+        {"a header containing the load's name before its own",
+         {u"Model", u"StraightEnvelopeDiaMm", u"StraightSpiderDiaMm", u"StraightDeadHeightMm",
+          u"OffsetArmVertDiaMm", u"OffsetArmSpiderDiaMm", u"OffsetArmSpiderYMm", u"OffsetArmHorzDiaMm",
+          u"OffsetArmRiserHeightMm", u"MaxLoadWeightKg (old)", u"MaxLoadWeightKg"},
+         {u"RS-1", 3800, 2400, 500, 2600, 1800, 900, 2800, u"250/500", 500, 800},
+         {{ArmKind::Straight, 2400000, 800}, {ArmKind::Offset, 1800000, 800}},
+         {Q(u"的“MaxLoadWeightKg (old)”（J）、“MaxLoadWeightKg”（K）列都可能是“最大承载重量 / 承载重量 / "
+            u"MaxLoadWeightKg”列，已读取“MaxLoadWeightKg”（K）列。")}},
+        {"full-width headers",
+         {u"ＭＯＤＥＬ", u"StraightEnvelopeDiaMm", u"StraightSpiderDiaMm", u"StraightDeadHeightMm",
+          u"OffsetArmVertDiaMm", u"OffsetArmSpiderDiaMm", u"OffsetArmSpiderYMm", u"OffsetArmHorzDiaMm",
+          u"OffsetArmRiserHeightMm", u"ＭａｘＬｏａｄ　Ｗｅｉｇｈｔ（ｋｇ）"},
+         {u"RS-1", 3800, 2400, 500, 2600, 1800, 900, 2800, u"250/500", 800},
+         {{ArmKind::Straight, 2400000, 800}, {ArmKind::Offset, 1800000, 800}},
+         {}},
+        {"no load column",
+         {u"Model", u"StraightEnvelopeDiaMm", u"StraightSpiderDiaMm", u"StraightDeadHeightMm",
+          u"OffsetArmVertDiaMm", u"OffsetArmSpiderDiaMm", u"OffsetArmSpiderYMm", u"OffsetArmHorzDiaMm",
+          u"OffsetArmRiserHeightMm", u"Remark"},
+         {u"RS-1", 3800, 2400, 500, 2600, 1800, 900, 2800, u"250/500", 800},
+         {{ArmKind::Straight, 2400000, 0}, {ArmKind::Offset, 1800000, 0}},
+         {Q(u"没有“最大承载重量 / 承载重量 / MaxLoadWeightKg”列，各行按不限承载读取。")}},
+        {"a model header no alias names",
+         {u"Title", u"StraightEnvelopeDiaMm", u"StraightSpiderDiaMm", u"StraightDeadHeightMm",
+          u"OffsetArmVertDiaMm", u"OffsetArmSpiderDiaMm", u"OffsetArmSpiderYMm", u"OffsetArmHorzDiaMm",
+          u"OffsetArmRiserHeightMm", u"MaxLoadWeightKg"},
+         {u"RS-1", 3800, 2400, 500, 2600, 1800, 900, 2800, u"250/500", 800},
+         {},
+         {Q(u"没有“设备型号 / 型号 / Model”列，未读取设备。")}},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/headers.xlsx");
+    std::vector<mdt::SheetSpec> sheets;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        QJsonArray headers;
+        QJsonArray row;
+        for (const Cell& c : cases[i].headers)
+            headers.append(c.value);
+        for (const Cell& c : cases[i].row)
+            row.append(c.value);
+        sheets.push_back(mdt::SheetSpec{QStringLiteral("e%1").arg(i), {headers, row}});
+    }
+    ASSERT_TRUE(mdt::WriteBook(path, sheets));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const MasterData md = mdt::ImportEquipment(path, static_cast<int>(i));
+        ASSERT_EQ(md.arms.size(), c.arms.size());
+        for (std::size_t a = 0; a < c.arms.size(); ++a) {
+            EXPECT_EQ(md.arms[a].model, QStringLiteral("RS-1"));
+            EXPECT_EQ(md.arms[a].kind, c.arms[a].kind);
+            EXPECT_EQ(md.arms[a].spiderDiameter, c.arms[a].spider);
+            EXPECT_EQ(md.arms[a].maxLoadKg, c.arms[a].maxLoadKg);
+            EXPECT_EQ(md.arms[a].offsetRiserHeights, (std::vector<Length>{250000, 500000}));
+        }
+        std::vector<QString> expected;
+        for (const QString& message : c.messages)
+            expected.push_back(
+                message.startsWith(u"设备表") ? message : QStringLiteral("工作表 e%1 ").arg(i) + message);
+        EXPECT_EQ(md.messages, expected);
+    }
+}
+
 // Lengths no arm can have are bad values of their arm kind: a message, no arm of that kind, and
 // never a value clamped to some largest length.
 TEST(EquipmentSheet, BadLengthsGiveRowMessagesNotClampedArms)

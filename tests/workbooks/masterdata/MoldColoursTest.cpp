@@ -468,6 +468,51 @@ TEST(SpiderSpecWriteBack, WritesChangedArmSizesAddingOnlyTheColumnsTheyNeed)
     EXPECT_EQ(again.arms[1].offsetRiserHeights, (std::vector<Length>{300000, 600000, 1234567}));
 }
 
+// The write-back writes each field into the column the import read it from: a header inside two
+// fields' names is one field's only, so the other's value goes into a column of its own and never
+// over the first's.
+TEST(SpiderSpecWriteBack, WritesEachFieldIntoTheColumnTheImportRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/spiders.xlsx");
+    mdt::SheetSpec products{QStringLiteral("Products"),
+                            {Row({u"Name", u"SizeCm"}), Row({u"Tank", u"Ø100*50"})}};
+    mdt::SheetSpec equipment{QStringLiteral("Equipment"), {}};
+    equipment.rows.push_back(Row({u"Model", u"StraightEnvelopeDiaMm", u"SpiderDiaMm", u"OffsetArmVertDiaMm",
+                                  u"MaxLoadWeightKg (old)", u"MaxLoadWeightKg"}));
+    equipment.rows.push_back(Row({u"RS-1", 3800, 2400, 2600, 500, 800}));
+    ASSERT_TRUE(mdt::WriteBook(path, {products, equipment}));
+    const QJsonObject before = mdt::DumpBook(path);
+
+    MasterData md;
+    md.workbookPath = path;
+    {
+        mdt::WorkbookPtr book = mdt::OpenBook(path);
+        ImportEquipmentSheet(*book->Sheet(1), md);
+    }
+    ASSERT_EQ(md.arms.size(), 1u);  // the offset arm has no spider column
+    EXPECT_EQ(md.arms[0].straightSpiderDiameter, 2400000);
+    EXPECT_EQ(md.arms[0].maxLoadKg, 800.0);
+    // The arms as edited in the window: both spiders given.
+    ArmModel straight = md.arms[0];
+    straight.straightSpiderDiameter = 2500000;
+    ArmModel offset;
+    offset.id = straight.id;
+    offset.kind = ArmKind::Offset;
+    offset.model = straight.model;
+    offset.offsetVertDiameter = 2600000;
+    offset.offsetSpiderDiameter = 1900000;
+    md.arms = {straight, offset};
+
+    QString error;
+    ASSERT_EQ(WriteBackSpiderSpecs(md, error), WriteOutcome::AllWritten) << error.toStdString();
+    mdt::ExpectBookChangedBy(before, mdt::DumpBook(path),
+                             {{QStringLiteral("Equipment"),
+                               {{QStringLiteral("C2"), NumberCell(2500)},
+                                {QStringLiteral("G1"), TextCell(Q(u"OffsetArmSpiderDiaMm"))},
+                                {QStringLiteral("G2"), NumberCell(1900)}}}});
+}
+
 // Every write-back with its texts for a sheet that is missing, a workbook that does not open,
 // and a save that fails.
 struct WriteBackKind {

@@ -81,7 +81,8 @@ protected:
 QTemporaryDir* SheetAccessBook::dir_ = nullptr;
 QString SheetAccessBook::path_;
 
-TEST_F(SheetAccessBook, FindHeaderColumnPrefersExactAnywhereThenLeftmostContainment)
+// One field alone: its exact header anywhere, else the leftmost header containing an alias.
+TEST_F(SheetAccessBook, AFieldPrefersItsExactHeaderAnywhereThenLeftmostContainment)
 {
     mdt::WorkbookPtr book = mdt::OpenBook(path_);
     XlsxWorksheet& sheet = *book->Sheet(0);
@@ -107,7 +108,7 @@ TEST_F(SheetAccessBook, FindHeaderColumnPrefersExactAnywhereThenLeftmostContainm
         {{}, -1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FindHeaderColumn(sheet, c.aliases), c.column) << c.aliases.join(u'|').toStdString();
+        EXPECT_EQ(MapHeaderFields(sheet, {c.aliases}).columns.front(), c.column) << c.aliases.join(u'|').toStdString();
     }
 }
 

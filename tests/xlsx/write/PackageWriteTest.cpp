@@ -176,7 +176,9 @@ TEST(WriteFileAtomically, LinksAreWrittenThroughAndKept)
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("links"))).entryList(QDir::Files | QDir::System).size(), 4);
 }
 
-TEST(WriteFileAtomically, WriterKilledBeforeTheMoveLeavesTheOldFile)
+// A writer killed mid-save leaves the old file and its temporary; the next save, holding the writer
+// lock (so no other save is under way), removes the temporary of the ended process.
+TEST(WriteFileAtomically, WriterKilledBeforeTheMoveLeavesTheOldFileAndTheNextSaveItsTemporary)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("book.xlsx"));
@@ -209,12 +211,75 @@ TEST(WriteFileAtomically, WriterKilledBeforeTheMoveLeavesTheOldFile)
     ASSERT_EQ(left.size(), 1);  // what the crash left
     const QString leftover = dir.filePath(left[0]);
 
-    // The next write neither needs nor touches it (a live program of that id could own it).
     QString error;
-    ASSERT_TRUE(WriteFileAtomically(target, "after", error)) << error.toStdString();
+    const bool saved = WriteFileAtomically(target, "after", error);
+    ASSERT_TRUE(saved) << error.toStdString();
     EXPECT_EQ(ReadFile(target), "after");
-    EXPECT_TRUE(QFileInfo::exists(leftover));
-    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".lock")));
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("book.xlsx")});
+}
+
+// Only a regular file at exactly `<target>.tmp.<pid>.<n>` of an ended process is a crashed save's:
+// a live process's (this one's, a child's) may still be written, and other names, other targets'
+// files, links (and what they point to) and folders are someone else's.
+TEST(WriteFileAtomically, OnlyTheTemporariesOfEndedProcessesAreRemoved)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("book.xlsx"));
+    ASSERT_TRUE(WriteFile(target, "old"));
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    int hold[2];
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t live = ::fork();
+    ASSERT_GE(live, 0);
+    if (live == 0) {
+        ::close(hold[1]);
+        char byte = 0;
+        [[maybe_unused]] const auto got = ::read(hold[0], &byte, 1);  // until the parent lets go
+        ::_exit(0);
+    }
+    ::close(hold[0]);
+
+    const QString dead = QString::number(ended);
+    const QStringList removed = {QStringLiteral("book.xlsx.tmp.%1.3").arg(dead),
+                                 QStringLiteral("book.xlsx.tmp.%1.12").arg(dead)};
+    const QStringList kept = {
+        QStringLiteral("book.xlsx.tmp.%1.7").arg(::getpid()),  // this program's own
+        QStringLiteral("book.xlsx.tmp.%1.0").arg(live),  // a running child's
+        QStringLiteral("other.xlsx.tmp.%1.0").arg(dead),  // another workbook's
+        QStringLiteral("xbook.xlsx.tmp.%1.0").arg(dead),
+        QStringLiteral("book.xlsx.tmp.%1").arg(dead),  // not the pattern
+        QStringLiteral("book.xlsx.tmp.%1.0.bak").arg(dead),
+        QStringLiteral("book.xlsx.tmp.%1.x").arg(dead),
+        QStringLiteral("book.xlsx.tmp.-%1.0").arg(dead),
+        QStringLiteral("book.xlsx.tmp..0"),
+        QStringLiteral("book.xlsx.tmp"),
+        QStringLiteral("victim.txt"),
+    };
+    for (const QString& name : removed + kept)
+        ASSERT_TRUE(WriteFile(dir.filePath(name), "left")) << name.toStdString();
+    const QString link = QStringLiteral("book.xlsx.tmp.%1.5").arg(dead);
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("victim.txt")), dir.filePath(link)));
+    const QString folder = QStringLiteral("book.xlsx.tmp.%1.6").arg(dead);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
+
+    QString error;
+    const bool saved = WriteFileAtomically(target, "new", error);
+    ::close(hold[1]);
+    ASSERT_EQ(::waitpid(live, nullptr, 0), live);
+    ASSERT_TRUE(saved) << error.toStdString();
+    EXPECT_EQ(ReadFile(target), "new");
+    for (const QString& name : removed)
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_EQ(ReadFile(dir.filePath(name)), "left") << name.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath(link)).isSymLink());
+    EXPECT_TRUE(QFileInfo(dir.filePath(folder)).isDir());
 }
 
 // Two programs replacing one file at once, many times: each write goes through a temporary of its
