@@ -108,7 +108,8 @@ TEST_F(SheetAccessBook, AFieldPrefersItsExactHeaderAnywhereThenLeftmostContainme
         {{}, -1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(MapHeaderFields(sheet, {c.aliases}).columns.front(), c.column) << c.aliases.join(u'|').toStdString();
+        EXPECT_EQ(MapHeaderFields(sheet, {c.aliases}).columns.front(), c.column)
+            << c.aliases.join(u'|').toStdString();
     }
 }
 
