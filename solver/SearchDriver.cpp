@@ -89,8 +89,8 @@ struct AttemptCount {
     std::int64_t steps = 0;
 };
 
-// The counts of the attempts made so far, in their fixed order: past either budget of the search
-// no further attempt starts.
+// The counts of the attempts made so far, in the order they start (see RunLayoutSearch): past
+// either budget of the search no further attempt starts.
 struct SearchCount {
     std::int64_t work = 0;
     std::int64_t steps = 0;
@@ -158,6 +158,7 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
     const std::size_t flags = in.polarFlags.size();
     std::vector<std::vector<std::optional<LayoutResult>>> outcomes(risers.size());
     works.assign(risers.size(), std::vector<AttemptCount>(in.variants.size() * flags));
+    // The jobs in the order the attempts start (see RunLayoutSearch).
     std::vector<AttemptJob> jobs;
     for (std::size_t r = 0; r < risers.size(); ++r) {
         outcomes[r].resize(in.variants.size() * flags);
@@ -471,7 +472,9 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
                     break;
                 }
                 if (anyRan && IsDeadlinePassed(deadline)) {
-                    if (opts.collectStats)
+                    // One break for each variant that leaves an attempt out.
+                    const std::size_t cut = f + 1 < flags ? variants.size() : variants.size() - v;
+                    for (std::size_t i = 0; opts.collectStats && i < cut; ++i)
                         AddSearchCount(stats.timedOutBreaks);
                     stopped = true;
                     break;
@@ -509,8 +512,7 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
                 haveResult = true;
             }
         }
-        if (stopped)
-            break;
+        // A search stopped here stops at the next riser's checks, a deadline counting its break there.
     }
     if (!haveResult)
         return MakeOutOfMemoryResult(opts);
