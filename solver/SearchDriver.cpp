@@ -55,12 +55,6 @@ std::vector<std::size_t> AlikeVariantLeaders(std::span<const SequenceVariant> va
     return leaders;
 }
 
-bool LeadsOthers(std::span<const std::size_t> leaders, std::size_t v)
-{
-    return std::any_of(leaders.begin() + static_cast<std::ptrdiff_t>(v) + 1, leaders.end(),
-                       [v](std::size_t leader) { return leader == v; });
-}
-
 // One riser of a search: the arm copy carrying it and, per variant, the variant it takes its
 // result from (itself when it runs).
 struct RiserPlan {
@@ -95,8 +89,8 @@ struct AttemptCount {
     std::int64_t steps = 0;
 };
 
-// The counts of the attempts made so far, in their fixed order: past either budget of the search
-// no further attempt starts.
+// The counts of the attempts made so far, in the order they start (see RunLayoutSearch): past
+// either budget of the search no further attempt starts.
 struct SearchCount {
     std::int64_t work = 0;
     std::int64_t steps = 0;
@@ -164,12 +158,13 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
     const std::size_t flags = in.polarFlags.size();
     std::vector<std::vector<std::optional<LayoutResult>>> outcomes(risers.size());
     works.assign(risers.size(), std::vector<AttemptCount>(in.variants.size() * flags));
+    // The jobs in the order the attempts start (see RunLayoutSearch).
     std::vector<AttemptJob> jobs;
     for (std::size_t r = 0; r < risers.size(); ++r) {
         outcomes[r].resize(in.variants.size() * flags);
-        for (std::size_t v = 0; v < in.variants.size(); ++v)
-            if (risers[r].leaders[v] == v)
-                for (std::size_t f = 0; f < flags; ++f)
+        for (std::size_t f = 0; f < flags; ++f)
+            for (std::size_t v = 0; v < in.variants.size(); ++v)
+                if (risers[r].leaders[v] == v)
                     jobs.push_back({r, v, f});
     }
     std::atomic<std::size_t> next{0};
@@ -297,21 +292,33 @@ LayoutResult RunSpreadSearch(const SearchInputs& in, const ArmModel& arm,
         RunLeadingAttempts(in, risers, memos, threads, works);
 
     const std::size_t flags = in.polarFlags.size();
-    LayoutResult best;
-    bool haveResult = false;
+    // The attempts the budgets let start, taken in the order they start in.
+    std::vector<std::vector<bool>> started(risers.size(),
+                                           std::vector<bool>(in.variants.size() * flags, false));
     SearchCount searchCount;
     bool workCut = false;
     for (std::size_t r = 0; r < risers.size() && !workCut; ++r) {
-        for (std::size_t v = 0; v < in.variants.size() && !workCut; ++v) {
-            for (std::size_t f = 0; f < flags; ++f) {
+        for (std::size_t f = 0; f < flags && !workCut; ++f) {
+            for (std::size_t v = 0; v < in.variants.size(); ++v) {
                 if (searchCount.Spent(in)) {
                     workCut = true;
                     break;
                 }
+                started[r][v * flags + f] = true;
+                if (risers[r].leaders[v] == v)
+                    searchCount.Add(works[r][v * flags + f]);
+            }
+        }
+    }
+    LayoutResult best;
+    bool haveResult = false;
+    for (std::size_t r = 0; r < risers.size(); ++r) {
+        for (std::size_t v = 0; v < in.variants.size(); ++v) {
+            for (std::size_t f = 0; f < flags; ++f) {
+                if (!started[r][v * flags + f])
+                    continue;
                 const std::size_t leader = risers[r].leaders[v];
                 const std::optional<LayoutResult>& ran = outcomes[r][leader * flags + f];
-                if (leader == v)
-                    searchCount.Add(works[r][v * flags + f]);
                 std::optional<LayoutResult> result;
                 if (ran) {
                     result = *ran;
@@ -426,6 +433,9 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
     const std::vector<std::int32_t> placedQuantities = PlacedQuantities(in);
     LayoutResult best;
     bool haveResult = false;
+    // Whether an attempt has ended with a layout, and whether one placed every copy.
+    bool anyRan = false;
+    bool anyPlacedAll = false;
     // The counts of the attempts made so far, in their order; past the search's budgets no more start.
     SearchCount searchCount;
     bool workCut = false;
@@ -434,13 +444,12 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
         return workCut;
     };
     // A search asked only whether every copy is placed has its answer at the first attempt placing all.
-    const auto placedAll = [&] {
-        return in.end == SearchEnd::FirstPlacingAll && haveResult && best.feasible;
-    };
+    const auto placedAll = [&] { return in.end == SearchEnd::FirstPlacingAll && anyPlacedAll; };
+    const std::size_t flags = polarFlags.size();
     for (const Length riser : ListRiserHeights(arm, opts)) {
         if (placedAll() || searchWorkSpent())
             break;
-        if (haveResult && IsDeadlinePassed(deadline)) {
+        if (anyRan && IsDeadlinePassed(deadline)) {
             if (opts.collectStats)
                 AddSearchCount(stats.timedOutBreaks);
             break;
@@ -452,16 +461,22 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
         const std::vector<std::size_t> alike =
             AlikeVariantLeaders(variants, in.molds, placedQuantities, armCopy);
         const std::vector<std::size_t> leaders = opts.collectStats ? std::vector<std::size_t>() : alike;
-        std::vector<std::optional<LayoutResult>> kept(leaders.empty() ? 0
-                                                                      : variants.size() * polarFlags.size());
-        for (std::size_t v = 0; v < variants.size(); ++v) {
-            const SequenceVariant variant = variants[v];
-            for (std::size_t f = 0; f < polarFlags.size(); ++f) {
-                if (placedAll() || searchWorkSpent())
+        // The riser's results by variant and flag: its attempts start with every variant's plain one
+        // and then the polar-ring ones, and are compared variant by variant once they have ended.
+        std::vector<std::optional<LayoutResult>> results(variants.size() * flags);
+        bool stopped = false;
+        for (std::size_t f = 0; f < flags && !stopped; ++f) {
+            for (std::size_t v = 0; v < variants.size(); ++v) {
+                if (placedAll() || searchWorkSpent()) {
+                    stopped = true;
                     break;
-                if (haveResult && IsDeadlinePassed(deadline)) {
-                    if (opts.collectStats)
+                }
+                if (anyRan && IsDeadlinePassed(deadline)) {
+                    // One break for each variant that leaves an attempt out.
+                    const std::size_t cut = f + 1 < flags ? variants.size() : variants.size() - v;
+                    for (std::size_t i = 0; opts.collectStats && i < cut; ++i)
                         AddSearchCount(stats.timedOutBreaks);
+                    stopped = true;
                     break;
                 }
                 if (opts.collectStats)
@@ -471,24 +486,19 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
                 const AttemptCount countBefore = CountNow();
                 try {
                     const std::size_t leader = leaders.empty() ? v : leaders[v];
-                    const std::optional<LayoutResult>* leaderResult =
-                        leader != v ? &kept[leader * polarFlags.size() + f] : nullptr;
-                    LayoutResult result;
-                    if (leaderResult && leaderResult->has_value()) {
+                    const std::optional<LayoutResult>& leaderResult = results[leader * flags + f];
+                    std::optional<LayoutResult>& result = results[v * flags + f];
+                    if (leader != v && leaderResult.has_value()) {
                         // An alike attempt runs step for step as its leader did; only the name differs.
-                        result = **leaderResult;
-                        result.strategy =
-                            AttemptStrategy(armCopy, !manualMoves.empty(), variant, attemptOptions);
+                        result = *leaderResult;
+                        result->strategy =
+                            AttemptStrategy(armCopy, !manualMoves.empty(), variants[v], attemptOptions);
                     } else {
-                        result = SolveLayoutAttempt(in.molds, in.quantities, armCopy, manualMoves, variant,
-                                                    attemptOptions, &deadline, in.heldBackMold);
-                        if (!leaders.empty() && LeadsOthers(leaders, v))
-                            kept[v * polarFlags.size() + f] = result;
+                        result = SolveLayoutAttempt(in.molds, in.quantities, armCopy, manualMoves,
+                                                    variants[v], attemptOptions, &deadline, in.heldBackMold);
                     }
-                    if (!haveResult || IsBetterLayoutResult(result, best)) {
-                        best = std::move(result);
-                        haveResult = true;
-                    }
+                    anyRan = true;
+                    anyPlacedAll = anyPlacedAll || result->feasible;
                 } catch (const std::bad_alloc&) {
                     // This attempt is lost; the others may still fit in memory.
                 } catch (const std::length_error&) {}
@@ -496,6 +506,13 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
                     searchCount.Add(CountSince(countBefore));
             }
         }
+        for (std::optional<LayoutResult>& result : results) {
+            if (result && (!haveResult || IsBetterLayoutResult(*result, best))) {
+                best = std::move(*result);
+                haveResult = true;
+            }
+        }
+        // A search stopped here stops at the next riser's checks, a deadline counting its break there.
     }
     if (!haveResult)
         return MakeOutOfMemoryResult(opts);

@@ -14,7 +14,11 @@
 #include <vector>
 
 // The multi-start search: one attempt per riser height, ordering variant and polar-ring flag,
-// in that order, keeping the best result by IsBetterLayoutResult (the earlier one on a tie).
+// keeping the best result by IsBetterLayoutResult, compared in that order (the earlier one on a
+// tie). The attempts start riser by riser, each riser's plain attempts of every variant before its
+// polar-ring ones, so a search its budgets end (see kSearchWorkBudget) has tried every variant
+// first; what ran is then compared in the order above, and a search that runs every attempt gives
+// the same result as in any other order of running them.
 // An attempt whose variant runs alike with an earlier one of the same riser and flag (the same
 // candidate search, the same order of every pending list) takes that result under its own
 // strategy name instead of running again, unless the search counts its work.

@@ -43,8 +43,8 @@ inline constexpr std::int64_t kAttemptStepBudget = 400'000'000;
 // as long as five hundred copies visited.
 inline constexpr std::int64_t kStepsPerWork = 500;
 
-// The steps a search's attempts take together, their work counted in steps too, in their fixed
-// order, after which it starts no further attempt (as past kSearchWorkBudget): with the attempt
+// The steps a search's attempts take together, their work counted in steps too, in the order they
+// start (see kSearchWorkBudget), after which it starts no further attempt (as past kSearchWorkBudget): with the attempt
 // budget it bounds the time of a whole solve, every family, pass and attempt, on any machine and
 // thread count alike (about fifteen seconds of one core, spread over the cores there are).
 inline constexpr std::int64_t kSearchStepBudget = 2'000'000'000;
@@ -78,12 +78,14 @@ private:
     std::int64_t previous_;
 };
 
-// The work a search's attempts count together, taken in their fixed order (riser, variant,
-// polar-ring flag), after which it starts no further attempt and keeps the best layout of those
-// it made, saying so in a note. An attempt alike an earlier one (the same steps, so the same
-// result) counts nothing, whether it takes the result over or runs. Requests of a few dozen
-// copies stay far below it; one of hundreds of copies with risers and polar rings, dozens of
-// attempts of nearly the attempt budget each, reaches it after about ten.
+// The work a search's attempts count together, taken in the order they start (riser by riser, the
+// plain attempts of every variant before the polar-ring ones: on a thousand small copies of many
+// kinds the small-first variants place about 45% more copies than the first ones, and a polar-ring
+// attempt counts about 40% more work), after which it starts no further attempt and keeps the
+// best layout of those it made, saying so in a note. An attempt alike an earlier one (the same
+// steps, so the same result) counts nothing, whether it takes the result over or runs. Requests of
+// a few dozen copies stay far below it; one of hundreds of copies with risers and polar rings,
+// dozens of attempts of nearly the attempt budget each, reaches it after about ten.
 inline constexpr std::int64_t kSearchWorkBudget = 10 * kAttemptWorkBudget;
 
 // Adds the search's note that its work limit ended it, once.

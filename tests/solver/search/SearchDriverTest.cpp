@@ -308,6 +308,59 @@ TEST(SearchDriver, ASearchWorkBudgetEndsTheAttemptsAlikeOnAnyThreadCount)
     EXPECT_EQ(counted, alone);
 }
 
+// A search's budgets let each riser's plain attempts of every variant start before its polar-ring
+// ones: a budget spent within them gives the layout of the same search without polar rings or
+// risers (the same attempts in the same order), on any thread count, counted or not. Past them the
+// polar-ring attempts start as the budget allows, and the layout is never worse than the plain one.
+TEST(SearchDriver, PlainAttemptsOfEveryVariantStartBeforeThePolarRingOnes)
+{
+    const std::vector<MoldRecord> molds{Mold("Small", 30, 25, 50, 0.5), Mold("Ring", 45, 45, 50, 0.5, true)};
+    const std::vector<std::int32_t> quantities{40, 30};
+    ArmModel arm = OffsetArm();
+    arm.offsetRiserHeights = {150 * kMm, 300 * kMm};
+    SolveOptions plain = English();
+    plain.searchMode = SearchMode::Balanced;
+    plain.clearanceMin = 20 * kMm;
+    plain.clearanceTarget = 40 * kMm;
+    plain.qUseOffsetArmRiser = false;
+    SolveOptions polar = plain;
+    polar.qUsePolarRings = true;
+    polar.qUseOffsetArmRiser = true;
+    const auto solve = [&](const SolveOptions& options, std::int64_t budget, std::int32_t threads,
+                           bool counted) {
+        SolveOptions o = options;
+        o.collectStats = counted;
+        const AttemptThreadsScope scope(threads, 0);
+        const SearchWorkBudgetScope work(budget);
+        LayoutResult result = RunLayoutSearchUnconstrained(molds, quantities, arm, o);
+        result.searchStats = SearchStats{};
+        return result;
+    };
+    std::int64_t plainWork = 0;
+    {
+        const SolverContextScope context(nullptr, plain.clearanceTarget);
+        for (const SequenceVariant variant : BuildVariantList(CopyNormalizedSearchOptions(plain))) {
+            const std::int64_t before = CurrentSolverContext().work;
+            SolveLayoutAttempt(molds, quantities, CopyArmWithRiser(arm, 0), {}, variant, plain, nullptr);
+            plainWork += CurrentSolverContext().work - before;
+        }
+    }
+    ASSERT_GT(plainWork, 0);
+    for (const std::int64_t budget : {plainWork / 5, plainWork / 3, plainWork / 2}) {
+        SCOPED_TRACE(budget);
+        const LayoutResult expected = solve(plain, budget, 1, false);
+        EXPECT_TRUE(expected.notes.contains(kWorkLimitNote));
+        EXPECT_EQ(solve(polar, budget, 1, false), expected);
+        EXPECT_EQ(solve(polar, budget, 4, false), expected);
+        EXPECT_EQ(solve(polar, budget, 1, true), expected);
+    }
+    const LayoutResult plainOnly = solve(plain, kSearchWorkBudget, 1, false);
+    const LayoutResult past = solve(polar, plainWork * 2, 1, false);
+    EXPECT_FALSE(IsBetterLayoutResult(plainOnly, past));
+    EXPECT_EQ(solve(polar, plainWork * 2, 4, false), past);
+    EXPECT_TRUE(FinalLayoutValid(past, molds, quantities, arm, polar));
+}
+
 // A grid variant's searches walk the grid until the attempt's grid budget is spent (here a small
 // one, as about seven hundred copies spend it): the copies after are placed by the other families and the
 // layout says the work limit was reached. The count does not depend on who answered a search, so
