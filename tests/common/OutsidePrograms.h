@@ -4,11 +4,16 @@
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 namespace hvtest {
 
@@ -102,6 +107,35 @@ inline QStringList SofficeConvert(const QString& format, const QStringList& file
             outputs << target;
     }
     return outputs;
+}
+
+// Every cell of every sheet as openpyxl reads it: "Sheet!A1" -> value; a failed read fails the test.
+inline QJsonObject OpenpyxlCells(const QString& path)
+{
+    const ProgramRun run =
+        RunPython(QStringLiteral("import sys, json, openpyxl\nout = {}\n"
+                                 "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+                                 "    for row in ws.iter_rows():\n"
+                                 "        for c in row:\n"
+                                 "            if c.value is not None:\n"
+                                 "                out[ws.title + '!' + c.coordinate] = c.value\n"
+                                 "print(json.dumps(out))\n"),
+                  {path});
+    EXPECT_TRUE(run.ok()) << run.err.toStdString();
+    return QJsonDocument::fromJson(run.out).object();
+}
+
+// The cells whose values differ, with their new values; a cell emptied takes null.
+inline QJsonObject ChangedCells(const QJsonObject& before, const QJsonObject& after)
+{
+    QJsonObject changed;
+    for (auto it = after.begin(); it != after.end(); ++it)
+        if (before.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (!after.contains(it.key()))
+            changed.insert(it.key(), QJsonValue::Null);
+    return changed;
 }
 
 }  // namespace hvtest

@@ -290,39 +290,6 @@ TEST(MasterdataTabsWidget, ChineseScreens)
     f.Shot(QStringLiteral("settings_tab_zh.png"));
 }
 
-namespace {
-
-// Every cell of every sheet as openpyxl reads it: "Sheet!A1" -> value.
-QJsonObject AllCells(const QString& path)
-{
-    const hvtest::ProgramRun run =
-        hvtest::RunPython(QStringLiteral("import sys, json, openpyxl\nout = {}\n"
-                                         "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
-                                         "    for row in ws.iter_rows():\n"
-                                         "        for c in row:\n"
-                                         "            if c.value is not None:\n"
-                                         "                out[ws.title + '!' + c.coordinate] = c.value\n"
-                                         "print(json.dumps(out))\n"),
-                          {path});
-    EXPECT_TRUE(run.ok()) << run.err.toStdString();
-    return QJsonDocument::fromJson(run.out).object();
-}
-
-// The cells whose values differ, with their new values.
-QJsonObject ChangedCells(const QJsonObject& before, const QJsonObject& after)
-{
-    QJsonObject changed;
-    for (auto it = after.begin(); it != after.end(); ++it)
-        if (before.value(it.key()) != it.value())
-            changed.insert(it.key(), it.value());
-    for (auto it = before.begin(); it != before.end(); ++it)
-        if (!after.contains(it.key()))
-            changed.insert(it.key(), QJsonValue::Null);
-    return changed;
-}
-
-}  // namespace
-
 // The masterdata is the plant's record: a saved edit survives a page that kept its older copy, and
 // Save Master writes the values edited on the page, and only those, after naming them.
 TEST(MasterdataTabsWidget, SaveMasterWritesOnlyThePagesOwnEditsAfterNamingThem)
@@ -335,15 +302,15 @@ TEST(MasterdataTabsWidget, SaveMasterWritesOnlyThePagesOwnEditsAfterNamingThem)
     constexpr std::int32_t pallet = 8;
     ASSERT_EQ(masterdata.molds[kayak].name, QStringLiteral("Kayak"));
     ASSERT_EQ(masterdata.molds[pallet].name, QStringLiteral("Pallet"));
-    const QJsonObject original = AllCells(f.masterdataPath);
+    const QJsonObject original = hvtest::OpenpyxlCells(f.masterdataPath);
 
     // Mold Data: Kayak 70 -> 72 kg, saved. Only that cell changes (the riser list "250/500" stays).
     f.Activate(TabKind::MoldData);
     TypeAndEnter(f.GridBox(MasterdataMode::Molds, kayak, MasterdataField::MoldWeight), QStringLiteral("72"));
     f.dialogs.answers = {DialogAnswer::Yes};
     QTest::mouseClick(f.Editor().SaveButton(), Qt::LeftButton);
-    const QJsonObject saved = AllCells(f.masterdataPath);
-    EXPECT_EQ(ChangedCells(original, saved), (QJsonObject{{QStringLiteral("Products!H9"), 72}}));
+    const QJsonObject saved = hvtest::OpenpyxlCells(f.masterdataPath);
+    EXPECT_EQ(hvtest::ChangedCells(original, saved), (QJsonObject{{QStringLiteral("Products!H9"), 72}}));
 
     // The page declines the sync: it keeps 70, and its note says its specs differ.
     f.dialogs.answers = {DialogAnswer::No};
@@ -382,13 +349,13 @@ TEST(MasterdataTabsWidget, SaveMasterWritesOnlyThePagesOwnEditsAfterNamingThem)
         f.dialogs.asked[0],
         QStringLiteral("Write these mold values edited on this page to the masterdata workbook "
                        "(masterdata -> page):\r\n\r\nPallet: weight 55.0 kg -> 57.5 kg\r\n\r\nContinue?"));
-    EXPECT_EQ(ChangedCells(saved, AllCells(f.masterdataPath)), QJsonObject{});
+    EXPECT_EQ(hvtest::ChangedCells(saved, hvtest::OpenpyxlCells(f.masterdataPath)), QJsonObject{});
 
     // Yes writes Pallet's weight alone; Kayak's saved 72 stays.
     f.dialogs.answers = {DialogAnswer::Yes};
     QTest::mouseClick(saveMaster, Qt::LeftButton);
     EXPECT_TRUE(f.dialogs.messages.isEmpty()) << f.dialogs.messages.join(u'|').toStdString();
-    EXPECT_EQ(ChangedCells(saved, AllCells(f.masterdataPath)),
+    EXPECT_EQ(hvtest::ChangedCells(saved, hvtest::OpenpyxlCells(f.masterdataPath)),
               (QJsonObject{{QStringLiteral("Products!H10"), 57.5}}));
     EXPECT_DOUBLE_EQ(masterdata.molds[kayak].weightKg, 72.0);
     EXPECT_DOUBLE_EQ(masterdata.molds[pallet].weightKg, 57.5);
@@ -414,7 +381,7 @@ TEST(MasterdataTabsWidget, RiserListIsShownAndEditedWhole)
     const std::int32_t la = armIndex(QStringLiteral("LA-2600"));
     ASSERT_GE(twin, 0);
     ASSERT_GE(la, 0);
-    const QJsonObject original = AllCells(f.masterdataPath);
+    const QJsonObject original = hvtest::OpenpyxlCells(f.masterdataPath);
 
     f.Activate(TabKind::ArmData);
     NumberBox* twinRisers = f.GridBox(MasterdataMode::Arms, twin, MasterdataField::Riser);
@@ -440,7 +407,7 @@ TEST(MasterdataTabsWidget, RiserListIsShownAndEditedWhole)
     f.dialogs.answers = {DialogAnswer::Yes};
     QTest::mouseClick(f.Editor().SaveButton(), Qt::LeftButton);
     EXPECT_TRUE(f.dialogs.messages.isEmpty()) << f.dialogs.messages.join(u'|').toStdString();
-    EXPECT_EQ(ChangedCells(original, AllCells(f.masterdataPath)),
+    EXPECT_EQ(hvtest::ChangedCells(original, hvtest::OpenpyxlCells(f.masterdataPath)),
               (QJsonObject{{QStringLiteral("Equipment!I4"), QStringLiteral("250/600")}}));
 }
 
@@ -708,7 +675,7 @@ TEST(MasterdataUnsavedWork, EveryEndingAsksOrEndsAsTheUserChose)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         FormFixture f(0);
-        const QJsonObject original = AllCells(f.masterdataPath);
+        const QJsonObject original = hvtest::OpenpyxlCells(f.masterdataPath);
         MakePending(f, c.pending);
         const bool masterdataPending = c.pending == Pending::MoldData || c.pending == Pending::SpiderArm;
         ASSERT_EQ(f.form->Controller().Masterdata().HasUnsavedEdits(), masterdataPending);
@@ -761,7 +728,7 @@ TEST(MasterdataUnsavedWork, EveryEndingAsksOrEndsAsTheUserChose)
                 << f.dialogs.saveQuestions[0].text.toStdString();
         }
         EXPECT_TRUE(f.dialogs.messages.isEmpty()) << f.dialogs.messages.join(u'|').toStdString();
-        EXPECT_EQ(ChangedCells(original, AllCells(f.masterdataPath)), c.written);
+        EXPECT_EQ(hvtest::ChangedCells(original, hvtest::OpenpyxlCells(f.masterdataPath)), c.written);
         // Cancel and Reload keep every edit, still unsaved; a save leaves none.
         if (!c.ended) {
             EXPECT_EQ(f.form->Controller().Masterdata().HasUnsavedEdits(), masterdataPending);
@@ -886,7 +853,7 @@ TEST(MasterdataUnsavedWork, SaveListsItsValuesAndTheGridFollowsSaveMaster)
         GTEST_SKIP() << "no python3 with openpyxl";
     FormFixture f(0);
     const MasterData& data = f.form->Controller().Masterdata().Data();
-    const QJsonObject original = AllCells(f.masterdataPath);
+    const QJsonObject original = hvtest::OpenpyxlCells(f.masterdataPath);
     f.Activate(TabKind::MoldData);
     for (std::int32_t i = 0; i < 13; ++i) {
         TypeAndEnter(f.GridBox(MasterdataMode::Molds, i, MasterdataField::MoldCount), QStringLiteral("9"));
@@ -907,11 +874,11 @@ TEST(MasterdataUnsavedWork, SaveListsItsValuesAndTheGridFollowsSaveMaster)
         << question.toStdString();
     EXPECT_EQ(question.count(QStringLiteral(" -> ")), 1 + 20);  // the heading's and the values'
     EXPECT_FALSE(f.dialogs.messages.contains(QStringLiteral("Please select a layout page first.")));
-    EXPECT_EQ(ChangedCells(original, AllCells(f.masterdataPath)), QJsonObject{});
+    EXPECT_EQ(hvtest::ChangedCells(original, hvtest::OpenpyxlCells(f.masterdataPath)), QJsonObject{});
     f.dialogs.answers = {DialogAnswer::Yes};
     QTest::keyClick(f.form.get(), Qt::Key_S, Qt::ControlModifier);
     QApplication::processEvents();
-    EXPECT_EQ(ChangedCells(original, AllCells(f.masterdataPath)).size(), 26);
+    EXPECT_EQ(hvtest::ChangedCells(original, hvtest::OpenpyxlCells(f.masterdataPath)).size(), 26);
     EXPECT_FALSE(f.form->Controller().Masterdata().HasUnsavedEdits());
     // Nothing left: Ctrl+S says so on the status line and asks nothing.
     QTest::keyClick(f.form.get(), Qt::Key_S, Qt::ControlModifier);

@@ -45,31 +45,6 @@ QByteArray FileDigest(const QString& path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
-// Every cell of every sheet as openpyxl reads it: "Sheet!A1" -> value.
-QJsonObject AllCells(const QString& path)
-{
-    const hvtest::ProgramRun run =
-        hvtest::RunPython(QStringLiteral("import sys, json, openpyxl\nout = {}\n"
-                                         "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
-                                         "    for row in ws.iter_rows():\n"
-                                         "        for c in row:\n"
-                                         "            if c.value is not None:\n"
-                                         "                out[ws.title + '!' + c.coordinate] = c.value\n"
-                                         "print(json.dumps(out))\n"),
-                          {path});
-    EXPECT_TRUE(run.ok()) << run.err.toStdString();
-    return QJsonDocument::fromJson(run.out).object();
-}
-
-QJsonObject ChangedCells(const QJsonObject& before, const QJsonObject& after)
-{
-    QJsonObject changed;
-    for (auto it = after.begin(); it != after.end(); ++it)
-        if (before.value(it.key()) != it.value())
-            changed.insert(it.key(), it.value());
-    return changed;
-}
-
 // A window on a private masterdata copy and settings file.
 class Window {
 public:
@@ -353,7 +328,7 @@ void RunCase(const BoxCase& box, Typing typing, Exit exit, const QJsonObject& or
                 if (typing == Typing::BesideConfirmed)
                     for (auto it = box.confirmedCell.begin(); it != box.confirmedCell.end(); ++it)
                         expected.insert(it.key(), it.value());
-                EXPECT_EQ(ChangedCells(original, AllCells(w.masterdataPath)), expected);
+                EXPECT_EQ(hvtest::ChangedCells(original, hvtest::OpenpyxlCells(w.masterdataPath)), expected);
             }
         } else if (page) {
             // The page's question is asked: its typed request is a change of the page.
@@ -383,9 +358,10 @@ void RunCase(const BoxCase& box, Typing typing, Exit exit, const QJsonObject& or
 void RunEveryExit(const BoxCase& box)
 {
     const bool masterdata = box.where == Where::MoldData || box.where == Where::SpiderArm;
-    const QJsonObject original = masterdata && hvtest::PythonAvailable()
-                                     ? AllCells(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"))
-                                     : QJsonObject{};
+    const QJsonObject original =
+        masterdata && hvtest::PythonAvailable()
+            ? hvtest::OpenpyxlCells(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"))
+            : QJsonObject{};
     for (const Typing typing : {Typing::Only, Typing::BesideConfirmed, Typing::Refused})
         for (const Exit exit : {Exit::CloseWindow, Exit::CtrlW, Exit::Reload, Exit::TabChange, Exit::Sigterm})
             RunCase(box, typing, exit, original);
