@@ -107,11 +107,12 @@ TEST_F(SpiderVisuals, EveryEmbeddedImageIsFoundAndSquare)
         ASSERT_NE(image, nullptr);
         EXPECT_GT(image->width(), 1);
         EXPECT_EQ(image->width(), image->height());
-        // The picture handed out is the one compiled in under that name.
+        // The picture handed out is the one compiled in under that name. Compared in the format
+        // it is handed out in: a round trip through premultiplied alpha rounds differently on
+        // processors whose vector paths Qt uses.
         const QImage direct(SpiderVisualResourcePath(c.resource));
         ASSERT_FALSE(direct.isNull());
-        EXPECT_EQ(image->convertToFormat(QImage::Format_ARGB32),
-                  direct.convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(*image, direct.convertToFormat(image->format()));
         // Corners are transparent.
         EXPECT_EQ(qAlpha(image->pixel(0, 0)), 0);
         EXPECT_EQ(qAlpha(image->pixel(image->width() - 1, image->height() - 1)), 0);
