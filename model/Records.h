@@ -65,6 +65,10 @@ MoldSpecSizes MoldSpecView(const MoldRecord& mold);
 inline constexpr double kMaxMoldSizeMm = 20000.0;
 inline constexpr auto kMaxMoldSize = static_cast<Length>(MillimetresToMicrometres(kMaxMoldSizeMm));
 
+// The heaviest mold, in kilograms: the Mold Data box's range. A heavier weight is no valid weight
+// (summed into the arm's load it would pass any limit, and 1e308 kg makes the sums infinite).
+inline constexpr double kMaxMoldWeightKg = 99999.0;
+
 // Which spider a copy sits on or a view shows: an offset arm's single spider counts as Upper.
 enum class SpiderSide : std::uint8_t {
     Upper = 0,

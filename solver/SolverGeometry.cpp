@@ -108,7 +108,7 @@ double RadiusRequirementMm(Length length, Length width, bool round)
 
 double MoldWeightKg(const MoldRecord& mold)
 {
-    return std::isfinite(mold.weightKg) ? mold.weightKg : 0.0;
+    return std::isfinite(mold.weightKg) && mold.weightKg <= kMaxMoldWeightKg ? mold.weightKg : 0.0;
 }
 
 Length EnvelopeRadiusUm(const ArmModel& arm, Length spiderRadius)

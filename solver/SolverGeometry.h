@@ -41,7 +41,7 @@ inline PlacedMold PlacementAt(const PlacedMold& p, double cosAngle, double sinAn
 
 // Per-mold quantities.
 double RadiusRequirementMm(Length length, Length width, bool round);
-double MoldWeightKg(const MoldRecord& mold);  // as stored; 0 when not finite
+double MoldWeightKg(const MoldRecord& mold);  // as stored; 0 when not finite or past kMaxMoldWeightKg
 Length EnvelopeRadiusUm(const ArmModel& arm, Length spiderRadius);
 Length CentreDeadHeightUm(const ArmModel& arm);
 // Fills the arm's own figures every result carries (spider and envelope radius, dead height,

@@ -139,6 +139,21 @@ std::vector<Scenario> Scenarios()
                  {{LayoutIssueCode::InvalidInput, 0, 1}},
                  {},
                  QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
+    // Past the heaviest mold a plant may enter, a weight is no weight: summed, 1e308 kg would read as
+    // an overloaded arm on an arm without a load limit.
+    s.push_back({"a weight past the heaviest mold is invalid",
+                 StraightArm(),
+                 {Small(), Mold("Huge", 300, 300, 300, 1e308)},
+                 {1, 1},
+                 {},
+                 SolveStatus::InvalidWeight,
+                 false,
+                 QStringLiteral("One selected product has missing or invalid mold weight."),
+                 QStringLiteral("所选产品中有模具重量缺失或无效。"),
+                 {},
+                 {{LayoutIssueCode::InvalidInput, 1, 1}},
+                 {},
+                 QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
     s.push_back({"list lengths differ",
                  StraightArm(),
                  {Small(), Small("B")},
