@@ -213,6 +213,24 @@ bool FailMissing(const QString& owner, const char* what, QString& message)
     return false;
 }
 
+// An offset arm turns in one vertical envelope: two keys giving two would solve in one and save the
+// other, which is what the page reopened from its workbook turns in.
+bool CheckOneVerticalEnvelope(const QJsonObject& armObject, const ArmModel& arm, QString& message)
+{
+    constexpr Length kAbsent = -1;
+    const Length vertical = JsonGetLengthUm(armObject, QStringLiteral("offsetVertDiameterMm"), kAbsent);
+    const Length envelope = JsonGetLengthUm(armObject, QStringLiteral("rotationEnvelopeDiameterMm"), kAbsent);
+    if (!IsOffsetArm(arm) || vertical < 1 || envelope < 1 || vertical == envelope)
+        return true;
+    message = QStringLiteral(
+                  "Scheduler layout handoff: \"offsetVertDiameterMm\" of the arm is %1 mm and "
+                  "\"rotationEnvelopeDiameterMm\" %2 mm; an offset arm has one vertical envelope, so give one "
+                  "of them or both alike.")
+                  .arg(FormatLengthText(vertical, LengthUnit::Millimetre),
+                       FormatLengthText(envelope, LengthUnit::Millimetre));
+    return false;
+}
+
 // An arm without a spider or a mold without a footprint, height or weight cannot be planned: the
 // solve would place nothing and the run would still report success.
 bool CheckArmPlannable(const ArmModel& arm, QString& message)
@@ -245,6 +263,20 @@ bool CheckMoldPlannable(const QJsonObject& element, const MoldRecord& mold, QStr
 }
 
 }  // namespace
+
+std::vector<HandoffKey> HandoffKeys()
+{
+    std::vector<HandoffKey> keys;
+    const auto add = [&keys](const char* owner, const auto& names) {
+        for (const char* name : names)
+            keys.push_back({QLatin1String(owner), QLatin1String(name)});
+    };
+    add("", kLayoutKeys);
+    add("layoutSearchProfile", kProfileKeys);
+    add("arm", kArmKeys);
+    add("molds", kMoldKeys);
+    return keys;
+}
 
 QString HandoffValueText(const QJsonValue& value)
 {
@@ -322,8 +354,14 @@ ArmModel ReadHandoffArm(const QJsonObject& a)
     // Fill the gaps between the diameters, in this order.
     if (arm.spiderDiameter < 1)
         arm.spiderDiameter = IsOffsetArm(arm) ? arm.offsetSpiderDiameter : arm.straightSpiderDiameter;
+    // An offset arm's rotation envelope is its vertical envelope, as the masterdata and a saved layout
+    // hold it: either key gives both, or the page reopened from its workbook would turn in another.
+    if (IsOffsetArm(arm) && arm.rotationEnvelopeDiameter < 1)
+        arm.rotationEnvelopeDiameter = arm.offsetVertDiameter;
     if (arm.rotationEnvelopeDiameter < 1)
         arm.rotationEnvelopeDiameter = genericDiameter >= 1 ? genericDiameter : arm.spiderDiameter;
+    if (IsOffsetArm(arm))
+        arm.offsetVertDiameter = arm.rotationEnvelopeDiameter;
     if (arm.straightSpiderDiameter < 1)
         arm.straightSpiderDiameter = arm.spiderDiameter;
     if (arm.offsetSpiderDiameter < 1)
@@ -381,7 +419,7 @@ bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, H
         return FailKind(QStringLiteral("armType"), theArm, QJsonValue(armType),
                         "\"Straight\", \"Offset Arm\" or \"L-Arm\"", message);
     result.arm = ReadHandoffArm(armValue.toObject());
-    if (!CheckArmPlannable(result.arm, message))
+    if (!CheckOneVerticalEnvelope(armValue.toObject(), result.arm, message) || !CheckArmPlannable(result.arm, message))
         return false;
 
     const QJsonValue moldsValue = root.value(QStringLiteral("molds"));

@@ -31,6 +31,14 @@ struct HandoffCase {
     QStringList warnings;
 };
 
+// The keys a handoff reads, each with its owner as the reference names it: "" for the top-level
+// object, "layoutSearchProfile", "arm", "molds". Any other key is named in a warning.
+struct HandoffKey {
+    QString owner;
+    QString key;
+};
+std::vector<HandoffKey> HandoffKeys();
+
 // A member's value as the handoff's messages show it: a text in quotes, anything else as JSON.
 QString HandoffValueText(const QJsonValue& value);
 

@@ -87,7 +87,9 @@ TEST(HandoffCase, ArmGapsAreFilled)
     EXPECT_EQ(offset.kind, ArmKind::Offset);
     EXPECT_EQ(offset.model, QStringLiteral("M1"));
     EXPECT_EQ(offset.spiderDiameter, 1600 * kMm);  // from the offset-arm spider diameter
-    EXPECT_EQ(offset.rotationEnvelopeDiameter, 2500 * kMm);  // from "diameterMm"
+    // An offset arm's envelope is its vertical one, as its workbook reopens it; "diameterMm" only
+    // stands in where neither is given.
+    EXPECT_EQ(offset.rotationEnvelopeDiameter, 2400 * kMm);
     EXPECT_EQ(offset.straightSpiderDiameter, 1600 * kMm);
     EXPECT_EQ(offset.diameter, 2500 * kMm);
     EXPECT_EQ(offset.offsetSpiderYOffset, 400 * kMm);
@@ -95,6 +97,15 @@ TEST(HandoffCase, ArmGapsAreFilled)
     EXPECT_EQ(offset.offsetVertDiameter, 2400 * kMm);
     EXPECT_EQ(offset.offsetRiserHeights, (std::vector<Length>{150000, 300500}));
     EXPECT_EQ(offset.spiderLevels, (std::vector<SpiderLevel>{{SpiderLevelKind::Single, 1600 * kMm, 0}}));
+
+    // Either key gives both.
+    const ArmModel byEnvelope = ReadHandoffArm(Obj(R"({"armType": "Offset Arm", "spiderDiameterMm": 1600,
+        "rotationEnvelopeDiameterMm": 3000})"));
+    EXPECT_EQ(byEnvelope.offsetVertDiameter, 3000 * kMm);
+    const ArmModel byDiameter = ReadHandoffArm(Obj(R"({"armType": "Offset Arm", "spiderDiameterMm": 1600,
+        "diameterMm": 2900})"));
+    EXPECT_EQ(byDiameter.rotationEnvelopeDiameter, 2900 * kMm);
+    EXPECT_EQ(byDiameter.offsetVertDiameter, 2900 * kMm);
 }
 
 TEST(HandoffCase, MoldsQuantitiesAndRules)
@@ -249,6 +260,11 @@ TEST(HandoffCase, FailureMessages)
          "Scheduler layout handoff: the arm has no spider diameter (\"spiderDiameterMm\" above 0)."},
         {R"({"arm": {"spiderDiameterMm": 0, "rotationEnvelopeDiameterMm": 3000}, "molds": [{"qty": 1, $}]})",
          "Scheduler layout handoff: the arm has no spider diameter (\"spiderDiameterMm\" above 0)."},
+        {R"({"arm": {"armType": "Offset Arm", "spiderDiameterMm": 2000, "rotationEnvelopeDiameterMm": 3000,
+            "offsetVertDiameterMm": 2800}, "molds": [{"qty": 1, $}]})",
+         "Scheduler layout handoff: \"offsetVertDiameterMm\" of the arm is 2800 mm and "
+         "\"rotationEnvelopeDiameterMm\" 3000 mm; an offset arm has one vertical envelope, so give one of "
+         "them or both alike."},
         {R"({"arm": ARM, "molds": [{"moldId": "FLAT", "qty": 1, "footprintXMm": 500, "heightMm": 400,
             "weightKg": 20}]})",
          "Scheduler layout handoff: mold \"FLAT\" has no footprint (\"footprintXMm\" and \"footprintZMm\", "
