@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -240,25 +241,17 @@ bool SelectArm(MainController& controller, const QJsonObject& args, QString& fai
     return false;
 }
 
-bool SetMoldSpec(MainController& controller, const QJsonObject& args, QString& failure)
+// Types the sizes and weight into the row's boxes and commits them as the window's Enter does.
+bool ApplyStepMoldSpec(MainController& controller, const QJsonObject& args, const MoldSpecSizes& sizes,
+                       double weight, QString& failure)
 {
     const std::int32_t layoutId = LayoutIdArg(args);
     const std::int32_t row = JsonGetInt(args, QStringLiteral("moldIndex"), -1);
-    const Length length = JsonGetLengthUm(args, QStringLiteral("lengthMm"), -1);
-    const Length width = JsonGetLengthUm(args, QStringLiteral("widthMm"), -1);
-    const Length height = JsonGetLengthUm(args, QStringLiteral("heightMm"), -1);
-    const double weight = JsonGetDouble(args, QStringLiteral("weightKg"), -1.0);
-    const LayoutPage* page = controller.FindPage(layoutId);
     const auto ref = [&](ControlKind kind) { return ControlRef{kind, layoutId, row, 0}; };
-    const bool boxes = View(controller).ReadNumberBox(ref(ControlKind::LengthBox))
-                       && View(controller).ReadNumberBox(ref(ControlKind::WidthBox))
-                       && View(controller).ReadNumberBox(ref(ControlKind::HeightBox))
-                       && View(controller).ReadNumberBox(ref(ControlKind::WeightBox));
-    if (!page || row < 0 || static_cast<std::size_t>(row) >= page->molds.size() || !boxes || !(weight >= 0)
-        || length < 0 || width < 0 || height < 0) {
-        failure = QStringLiteral("Replay SetMoldSpec target is invalid.");
-        return false;
-    }
+    const Length length = sizes.length;
+    const Length width = sizes.width;
+    const Length height = sizes.height;
+    const LayoutPage* page = controller.FindPage(layoutId);
     const bool circle = JsonGetBool(args, QStringLiteral("circle"), page->molds[row].round);
     const Length expectedLength = circle ? std::max(length, width) : length;
     const Length expectedWidth = circle ? std::max(length, width) : width;
@@ -285,6 +278,52 @@ bool SetMoldSpec(MainController& controller, const QJsonObject& args, QString& f
     return false;
 }
 
+// A what-if size or weight the step leaves out keeps the mold's own; one it gives that is no
+// length or weight of 0 and up fails the step naming it.
+bool StepSpecValueFails(const QJsonObject& args, const char* key, bool readable, QString& failure)
+{
+    const QJsonValue given = args.value(QLatin1String(key));
+    if (given.isUndefined() || (readable && given.toDouble() >= 0.0))
+        return false;
+    failure = QStringLiteral("Replay SetMoldSpec %1 must be a number from 0 up, not %2.")
+                  .arg(QLatin1String(key), StepValueText(given));
+    return true;
+}
+
+bool SetMoldSpec(MainController& controller, const QJsonObject& args, QString& failure)
+{
+    const std::int32_t layoutId = LayoutIdArg(args);
+    const std::int32_t row = JsonGetInt(args, QStringLiteral("moldIndex"), -1);
+    const LayoutPage* page = controller.FindPage(layoutId);
+    const auto ref = [&](ControlKind kind) { return ControlRef{kind, layoutId, row, 0}; };
+    const bool boxes = View(controller).ReadNumberBox(ref(ControlKind::LengthBox))
+                       && View(controller).ReadNumberBox(ref(ControlKind::WidthBox))
+                       && View(controller).ReadNumberBox(ref(ControlKind::HeightBox))
+                       && View(controller).ReadNumberBox(ref(ControlKind::WeightBox));
+    if (!page || row < 0 || static_cast<std::size_t>(row) >= page->molds.size() || !boxes) {
+        failure = QStringLiteral("Replay SetMoldSpec target is invalid.");
+        return false;
+    }
+    const MoldSpecSizes own = MoldSpecView(page->molds[row]);
+    constexpr Length kUnread = std::numeric_limits<Length>::min();
+    const Length length = JsonGetLengthUm(args, QStringLiteral("lengthMm"), kUnread);
+    const Length width = JsonGetLengthUm(args, QStringLiteral("widthMm"), kUnread);
+    const Length height = JsonGetLengthUm(args, QStringLiteral("heightMm"), kUnread);
+    const QJsonValue weightValue = args.value(QStringLiteral("weightKg"));
+    if (StepSpecValueFails(args, "lengthMm", length != kUnread && length >= 0, failure)
+        || StepSpecValueFails(args, "widthMm", width != kUnread && width >= 0, failure)
+        || StepSpecValueFails(args, "heightMm", height != kUnread && height >= 0, failure)
+        || StepSpecValueFails(args, "weightKg", weightValue.isDouble() && std::isfinite(weightValue.toDouble()),
+                              failure))
+        return false;
+    return ApplyStepMoldSpec(controller, args,
+                             MoldSpecSizes{length == kUnread ? own.length : length,
+                                           width == kUnread ? own.width : width,
+                                           height == kUnread ? own.height : height},
+                             weightValue.isUndefined() ? page->molds[row].weightKg : weightValue.toDouble(),
+                             failure);
+}
+
 // The item of the page's Clearance choice the step names, chosen as the combo's change chooses it.
 bool SetClearanceChoice(MainController& controller, const QJsonObject& args, QString& failure)
 {
@@ -293,11 +332,13 @@ bool SetClearanceChoice(MainController& controller, const QJsonObject& args, QSt
     if (!page)
         return false;
     const std::int32_t layoutId = page->layoutId;
+    const QJsonValue indexValue = args.value(QStringLiteral("index"));
     const std::int32_t index = JsonGetInt(args, QStringLiteral("index"), -1);
-    if (index < 0 || index >= static_cast<std::int32_t>(page->alternatives.size())) {
+    if (!indexValue.isDouble() || index < 0 || index >= static_cast<std::int32_t>(page->alternatives.size())) {
+        // The value as the step gives it: a text index must not be named as -1.
         failure =
             QStringLiteral("Replay SetClearanceChoice index %1 is no item of the page's Clearance choice.")
-                .arg(index);
+                .arg(StepValueText(indexValue));
         return false;
     }
     controller.ChooseClearanceAlternative(layoutId, index);
