@@ -516,7 +516,7 @@ void PagePipeline::MarkRows(LayoutPage& page)
         if (!arm || mold.length <= 0 || mold.width <= 0 || probing)
             continue;  // a probed row looks neutral until its probe answers
         mark.fit = RowFit::Full;
-        mark.needTip = UiText(PageText::NoMoreFits, calls_.Language());
+        mark.needTip = RowMarkTip(page, RowFit::Full);
     }
     std::size_t largest = 0;
     for (const LayoutPage& other : pages_)
@@ -600,6 +600,19 @@ void PagePipeline::MarkRows(LayoutPage& page)
                      });
 }
 
+QString PagePipeline::RowMarkTip(const LayoutPage& page, RowFit fit) const
+{
+    const UiLanguage language = calls_.Language();
+    if (fit == RowFit::OneMoreFits)
+        return UiText(PageText::OneMoreFits, language);
+    // A red frame says one more copy leaves a copy unplaced; on a page that leaves copies unplaced
+    // already every frame says so, though one more may still place more of its mold.
+    const std::int64_t unplaced = TotalRequested(page.quantities) - page.result.placedCount;
+    if (unplaced > 0)
+        return UiText(PageText::NoMoreFitsPartial, language).arg(unplaced);
+    return UiText(PageText::NoMoreFits, language);
+}
+
 std::optional<QString> PagePipeline::RefusedRequestTip(const LayoutPage& page) const
 {
     if (!IsRefusedRequest(page.result.resultCode))
@@ -625,7 +638,7 @@ void PagePipeline::TakeRowProbes(std::int32_t layoutId, const std::vector<std::s
         // What the page would show after typing one more: its first alternative.
         RowMark& mark = page->view.rowMarks[rows[k]];
         mark.fit = fits[k] ? RowFit::OneMoreFits : RowFit::Full;
-        mark.needTip = UiText(fits[k] ? PageText::OneMoreFits : PageText::NoMoreFits, calls_.Language());
+        mark.needTip = RowMarkTip(*page, mark.fit);
     }
     if (!markingRows_)
         view_.ShowPage(*page);

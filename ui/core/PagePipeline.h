@@ -155,6 +155,8 @@ private:
     // row order (none without an arm).
     std::vector<std::size_t> ProbedRows(const LayoutPage& page, std::size_t rows) const;
     void MarkRows(LayoutPage& page);
+    // The tooltip of a row's green or red frame.
+    QString RowMarkTip(const LayoutPage& page, RowFit fit) const;
     // The tip of every row while the solver refuses the page's request itself (a mold without a
     // valid footprint or weight, an arm without a spider); none while the request can be planned.
     std::optional<QString> RefusedRequestTip(const LayoutPage& page) const;

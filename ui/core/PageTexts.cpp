@@ -102,8 +102,12 @@ constexpr UiTextRow<PageText> kRows[] = {
     {P::TooLargeToProbe,
      {u"本页过大（请求 %1 件，%2 个请求行），未试算能否再放一个",
       u"Whether one more fits is not tried on a page this large (%1 copies in %2 requested rows)"}},
+    {P::NoMoreFitsPartial,
+     {u"放不下更多：本页已有 %1 件未放置，再加一件仍会有未放置的（但可能多放入一些此模具）",
+      u"no more fits: the page leaves %1 copies unplaced already, so with one more some copies stay "
+      u"unplaced (typing one more may still place more of this mold)"}},
 };
-static_assert(IsUiTextTable(kRows, P::TooLargeToProbe));
+static_assert(IsUiTextTable(kRows, P::NoMoreFitsPartial));
 
 }  // namespace
 

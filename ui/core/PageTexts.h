@@ -78,6 +78,8 @@ enum class PageText : std::uint8_t {
     // A raise found no layout at the clearance shown that places as many as the page showed.
     ShownLayoutNotKept,
     TooLargeToProbe,  // %1 the copies requested, %2 the rows to try: the tip of every row of such a page
+    // A red row mark on a page that leaves copies unplaced already; %1 the copies unplaced.
+    NoMoreFitsPartial,
 };
 
 template <>
