@@ -1,7 +1,8 @@
 // Peak memory of the program replaying large files, each run in a child of its own: a file of one
 // 100 MB line, one of 250 MB in lines of a few kB, and one of 300 MB past the replay limit, against a
-// replay without steps. Prints each run's exit code, wall time and peak resident memory, and whether
-// the bundle holds a copy of the file.
+// replay without steps; and long replays of New and Close pairs (100, 200 and 400), whose memory and
+// time per step must stay flat. Prints each run's exit code, wall time and peak resident memory, and
+// whether the bundle holds a copy of the file.
 //
 //   replay_memory_bench [--program <halvorsett>] [--folder <scratch folder>]
 
@@ -39,6 +40,19 @@ void WriteNotes(const fs::path& path, std::uint64_t bytes, std::size_t lineBytes
     }
 }
 
+// `pairs` New and Close steps, each New opening page 2 again.
+void WriteNewClosePairs(const fs::path& path, int pairs)
+{
+    std::ofstream out(path, std::ios::binary);
+    for (int pair = 0; pair < pairs; ++pair) {
+        const std::string id = std::to_string(pair + 2);
+        out << "{\"stepId\":" << 2 * pair + 1
+            << ",\"type\":\"UiOp\",\"op\":\"NewLayout\",\"args\":{\"layoutId\":" << id << "}}\n";
+        out << "{\"stepId\":" << 2 * pair + 2
+            << ",\"type\":\"UiOp\",\"op\":\"CloseLayout\",\"args\":{\"layoutId\":" << id << "}}\n";
+    }
+}
+
 struct Run {
     const char* label;
     fs::path file;
@@ -69,7 +83,13 @@ int main(int argc, char** argv)
         {"one 100 MB line", work / "one_line.jsonl"},
         {"250 MB in 2 kB lines", work / "many_lines.jsonl"},
         {"300 MB, refused", work / "too_large.jsonl"},
+        {"100 New + Close", work / "pairs_100.jsonl"},
+        {"200 New + Close", work / "pairs_200.jsonl"},
+        {"400 New + Close", work / "pairs_400.jsonl"},
     };
+    WriteNewClosePairs(runs[4].file, 100);
+    WriteNewClosePairs(runs[5].file, 200);
+    WriteNewClosePairs(runs[6].file, 400);
     std::ofstream(runs[0].file) << "# no steps\n";
     WriteNotes(runs[1].file, 100 * kMB, 100 * kMB);
     WriteNotes(runs[2].file, 250 * kMB, 2000);

@@ -76,15 +76,22 @@ ClearanceSearch::ClearanceSearch(PageSolveCall request, QString stillMeetsTarget
     pending_.push_back(CallAt(clearances_.effective));
     if (goal == SearchGoal::FirstAlternativeFits)
         pending_.front().input.end = SearchEnd::FirstPlacingAll;
-    if (clearances_.target <= clearances_.floor || floor == FloorSolve::Never)
-        return;
-    // A target solve that places every copy cannot be beaten by a relaxed one, so the first
-    // alternative of such a search is known after it alone. Otherwise the target and the minimum
-    // solve do not depend on each other: they are asked together.
-    if (goal != SearchGoal::Alternatives)
-        phase_ = Phase::Target;
-    else
-        pending_.push_back(CallAt(clearances_.floor));
+    if (clearances_.target > clearances_.floor && floor != FloorSolve::Never) {
+        // A target solve that places every copy cannot be beaten by a relaxed one, so the first
+        // alternative of such a search is known after it alone. Otherwise the target and the minimum
+        // solve do not depend on each other: they are asked together.
+        if (goal != SearchGoal::Alternatives)
+            phase_ = Phase::Target;
+        else
+            pending_.push_back(CallAt(clearances_.floor));
+    }
+    // A raise starts from the layout it raises: kept with the new copies in its free space, it costs
+    // a fraction of a solve from nothing, which it spares wherever it places every copy.
+    if (before_ && before_->placed > 0) {
+        start_ = std::exchange(pending_, {before_->keep});
+        startPhase_ = phase_;
+        phase_ = Phase::KeepFirst;
+    }
 }
 
 ClearanceSearch ClearanceSearch::Known(LayoutResult answer)
@@ -112,6 +119,10 @@ void ClearanceSearch::Answer(const std::vector<LayoutResult>& answers)
 {
     if (answers.size() < pending_.size())
         return;
+    if (phase_ == Phase::KeepFirst) {
+        TakeKeptFirst(answers.front());
+        return;
+    }
     if (phase_ == Phase::Target)
         TakeTarget(answers.front());
     else if (phase_ == Phase::Floor)
@@ -148,8 +159,27 @@ void ClearanceSearch::AskKept()
         AskShown();
         return;
     }
+    if (keptFirst_) {
+        TakeKept(*keptFirst_);
+        AskShown();
+        return;
+    }
     pending_ = {before_->keep};
     phase_ = Phase::Keep;
+}
+
+void ClearanceSearch::TakeKeptFirst(const LayoutResult& answer)
+{
+    const Length e = clearances_.effective;
+    LayoutResult kept = Finish(answer, e);
+    if (kept.feasible && !PlacesFewer(kept, *before_)) {
+        alternatives_.push_back({e, e, std::move(kept)});
+        AskShown();
+        return;
+    }
+    keptFirst_ = answer;
+    pending_ = std::move(start_);
+    phase_ = startPhase_;
 }
 
 void ClearanceSearch::AskShown()

@@ -246,6 +246,94 @@ TEST(ControllerSolve, TargetOnlySolvesNothingButTheTarget)
     }
 }
 
+// A raise starts from the layout shown: the copies placed before fixed where they stand and the new
+// one tried in their free space. Where that places every copy nothing else is solved; otherwise the
+// page solves as before, the guard keeping the better of the two. A page solved at its target alone
+// (a handoff's) is edited at its target alone, so an edit costs about what its own solve did.
+TEST(ControllerSolve, ARaiseStartsFromTheLayoutShownAndATargetOnlyPageStaysSo)
+{
+    struct Case {
+        const char* name;
+        bool targetOnly;
+        std::int32_t room;  // copies the kept layout's free space takes
+        std::vector<PageSolveKind> kinds;  // the raise's solves, in order (its marks' included)
+        std::vector<Length> clearances;
+        std::int32_t placed;
+        QString item;
+    };
+    using K = PageSolveKind;
+    const Case cases[] = {
+        {"target only, no room",
+         true,
+         0,
+         {K::ManualMoves, K::Request},
+         {300000, 300000},
+         4,
+         QStringLiteral("Target 300 mm  4/5  relaxed not searched")},
+        {"target only, room",
+         true,
+         2,
+         {K::ManualMoves},
+         {300000},
+         5,
+         QStringLiteral("Target 300 mm  5/5  no relaxed alternative")},
+        {"window page, room",
+         false,
+         2,
+         {K::ManualMoves},
+         {300000},
+         5,
+         QStringLiteral("Target 300 mm  5/5  no relaxed alternative")},
+        {"window page, no room",
+         false,
+         0,
+         {K::ManualMoves, K::Request, K::Request, K::Request, K::Request, K::Request, K::Request},
+         {300000, 300000, 150000, 227500, 191250, 211875, 204063},
+         4,
+         QStringLiteral("300 mm  4/5")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;
+        Prepare(rig, 150000, 300000, ClearanceScript{200000, 5000});
+        rig.solver.answer = [room = c.room, script = ClearanceScript{200000, 5000}](
+                                PageSolveKind kind, const PageSolveInput& input) {
+            if (kind != PageSolveKind::ManualMoves)
+                return script(kind, input);
+            const std::int32_t requested = Total(input.quantities);
+            const auto fixed = static_cast<std::int32_t>(input.manualMoves.size());
+            return MakeScriptedResult(std::min(requested, fixed + room), requested);
+        };
+        rig.controller.RefreshLayout(1, c.targetOnly ? SolveStep::SolveTargetOnly : SolveStep::Solve,
+                                     HistoryStep::Reset);
+        ASSERT_EQ(rig.Page(1).alternatives.front().result.placedCount, 3);
+        const ControlRef box{ControlKind::QuantityBox, 1, 0, 0};
+        rig.view.boxes[box].text = QStringLiteral("3");
+        rig.controller.QuantityEditChange(box);
+
+        std::vector<PageSolveKind> kinds;
+        std::vector<Length> clearances;
+        for (const ScriptedPageSolver::Call& call : rig.solver.Calls())
+            if (call.input.quantities == std::vector<std::int32_t>{3, 2, 0, 0}) {
+                kinds.push_back(call.kind);
+                clearances.push_back(call.input.options.clearanceTarget);
+            }
+        EXPECT_EQ(kinds, c.kinds);
+        EXPECT_EQ(clearances, c.clearances);
+        const LayoutPage& page = rig.Page(1);
+        EXPECT_EQ(page.result.placedCount, c.placed);
+        EXPECT_EQ(page.targetOnly, c.targetOnly);
+        ASSERT_FALSE(rig.view.shownPages[1].view.clearanceItems.isEmpty());
+        EXPECT_EQ(rig.view.shownPages[1].view.clearanceItems.front().left(c.item.size()), c.item);
+        if (c.placed == 5) {
+            // The kept layout: the three copies placed before where they stood, no note to explain.
+            EXPECT_TRUE(page.result.feasible);
+            EXPECT_TRUE(page.result.notes.isEmpty());
+            EXPECT_EQ(page.alternatives.size(), 1u);
+        }
+    }
+}
+
 TEST(ControllerSolve, WithoutAnArmNothingIsSolved)
 {
     ControllerRig rig;
@@ -414,7 +502,7 @@ TEST(ControllerSolve, ProbesAskedForAgainComeFromMemory)
     rig.solver.ClearCalls();
     // Raising row 0 by one asks for what its probe already solved.
     rig.Page(1).quantities = {2, 0, 0, 0};
-    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    rig.controller.Pipeline().RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset, std::size_t{0});
     for (const auto& call : rig.solver.Calls())
         EXPECT_NE(call.input.quantities, (std::vector<std::int32_t>{2, 0, 0, 0}));
 }
@@ -751,8 +839,8 @@ TEST(ControllerSolve, SetPageRequestRefusesABadRequestAndChangesNothing)
 
 // Raising a row never places fewer than the page did: the request's own solve leaves copies over
 // past three, so at four the page keeps its three where they stand and tries the fourth in their
-// free space, with a note; the row's mark said beforehand whether that fourth fits. Lowering a row
-// solves afresh.
+// free space; where the fourth is left over a note says why the layout was kept. The row's mark
+// said beforehand whether that fourth fits. Lowering a row solves afresh.
 TEST(ControllerSolve, RaisingARowKeepsThePagesLayoutWhereItsSolvePlacesFewer)
 {
     struct Case {
@@ -799,9 +887,8 @@ TEST(ControllerSolve, RaisingARowKeepsThePagesLayoutWhereItsSolvePlacesFewer)
         EXPECT_EQ(page.result.placedCount, c.placed);
         EXPECT_EQ(page.result.feasible, c.fits);
         const QString note = UiText(PageText::KeptLayoutForRaise, rig.controller.Language());
-        ASSERT_FALSE(page.result.notes.isEmpty());
-        EXPECT_EQ(page.result.notes.front(), note);
-        EXPECT_TRUE(page.result.reason.startsWith(note));
+        EXPECT_EQ(!page.result.notes.isEmpty() && page.result.notes.front() == note, !c.fits);
+        EXPECT_EQ(page.result.reason.startsWith(note), !c.fits);
         ASSERT_EQ(page.alternatives.size(), 1u);
         EXPECT_EQ(page.alternatives.front().result.placedCount, c.placed);
         // The kept layout, its three copies fixed where they stood, comes from the memory: the
