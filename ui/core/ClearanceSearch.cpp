@@ -85,9 +85,10 @@ ClearanceSearch::ClearanceSearch(PageSolveCall request, QString stillMeetsTarget
         else
             pending_.push_back(CallAt(clearances_.floor));
     }
-    // A raise starts from the layout it raises: kept with the new copies in its free space, it costs
-    // a fraction of a solve from nothing, which it spares wherever it places every copy.
-    if (before_ && before_->placed > 0) {
+    // A raise of a page saved as one layout starts from the layout it raises: kept with the new copies
+    // in its free space, it costs a fraction of a solve from nothing, which it spares wherever it
+    // places every copy. (A window page solves first, so its layout may change as a whole.)
+    if (floor == FloorSolve::Never && before_ && before_->placed > 0) {
         start_ = std::exchange(pending_, {before_->keep});
         startPhase_ = phase_;
         phase_ = Phase::KeepFirst;
@@ -173,6 +174,8 @@ void ClearanceSearch::TakeKeptFirst(const LayoutResult& answer)
     const Length e = clearances_.effective;
     LayoutResult kept = Finish(answer, e);
     if (kept.feasible && !PlacesFewer(kept, *before_)) {
+        // Every copy placed: the manual search's strategy note says nothing the page needs.
+        kept.notes.clear();
         alternatives_.push_back({e, e, std::move(kept)});
         AskShown();
         return;

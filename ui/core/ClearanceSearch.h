@@ -37,9 +37,9 @@ enum class FloorSolve : std::uint8_t {
 // page's layout at the target clearance: when the first alternative leaves copies over, the search
 // also solves `keep` (the copies placed before fixed where they stand, the rest tried in their free
 // space) and takes it in its place when the first alternative places fewer than before, or fewer
-// than the kept layout does. A raise starts from that layout: `keep` is asked first, and where it
-// places every copy no layout could place more, so it is the first alternative and nothing is solved
-// from nothing. The shown guard holds a relaxed layout the page showed: the search then
+// than the kept layout does. A raise of a page saved as one layout (FloorSolve::Never) starts from
+// that layout: `keep` is asked first, and where it places every copy no layout could place more, so
+// it is the first alternative and nothing is solved from nothing. The shown guard holds a relaxed layout the page showed: the search then
 // offers and shows an alternative at that clearance or above which places no fewer, asking `keep` at
 // that clearance when none of the others does.
 struct PlacedBefore {

@@ -236,11 +236,9 @@ TEST(ControllerMoveRotate, ARoundCopyTurnsInPlace)
     EXPECT_TRUE(turned.rotated);
     EXPECT_EQ(turned.x, 500000);
     EXPECT_EQ(turned.width, 700000);
-    // No repack: the only solves of the page's own request are the button probes of moving the
-    // turned copy down (a row probe's kept layout asks one copy more, every copy fixed where it stands).
+    // No repack: the only solves are the button probes of moving the turned copy down.
     for (const ScriptedPageSolver::Call& call : rig.solver.Calls())
-        for (const ManualMove& move :
-             call.input.quantities == rig.P().quantities ? call.input.manualMoves : std::vector<ManualMove>{})
+        for (const ManualMove& move : call.input.manualMoves)
             EXPECT_FALSE(move.moldIndex == 2 && move.side == SpiderSide::Upper);
     EXPECT_EQ(rig.P().editHistory.size(), 2u);
     ASSERT_EQ(rig.session.steps.size(), 1u);

@@ -246,11 +246,12 @@ TEST(ControllerSolve, TargetOnlySolvesNothingButTheTarget)
     }
 }
 
-// A raise starts from the layout shown: the copies placed before fixed where they stand and the new
-// one tried in their free space. Where that places every copy nothing else is solved; otherwise the
-// page solves as before, the guard keeping the better of the two. A page solved at its target alone
-// (a handoff's) is edited at its target alone, so an edit costs about what its own solve did.
-TEST(ControllerSolve, ARaiseStartsFromTheLayoutShownAndATargetOnlyPageStaysSo)
+// A page solved at its target alone (a handoff's) is edited at its target alone, and a raise of it
+// starts from the layout shown: the copies placed before fixed where they stand and the new one tried
+// in their free space. Where that places every copy nothing else is solved; otherwise the target is
+// solved, the guard keeping the better of the two. So an edit costs about what its own solve did. A
+// window page solves as it always did: target, floor and bisection, then the guard.
+TEST(ControllerSolve, ARaiseOfATargetOnlyPageStartsFromTheLayoutShownAtItsTargetAlone)
 {
     struct Case {
         const char* name;
@@ -277,18 +278,11 @@ TEST(ControllerSolve, ARaiseStartsFromTheLayoutShownAndATargetOnlyPageStaysSo)
          {300000},
          5,
          QStringLiteral("Target 300 mm  5/5  no relaxed alternative")},
-        {"window page, room",
-         false,
-         2,
-         {K::ManualMoves},
-         {300000},
-         5,
-         QStringLiteral("Target 300 mm  5/5  no relaxed alternative")},
-        {"window page, no room",
+        {"window page",
          false,
          0,
-         {K::ManualMoves, K::Request, K::Request, K::Request, K::Request, K::Request, K::Request},
-         {300000, 300000, 150000, 227500, 191250, 211875, 204063},
+         {K::Request, K::Request, K::Request, K::Request, K::Request, K::Request, K::ManualMoves},
+         {300000, 150000, 227500, 191250, 211875, 204063, 300000},
          4,
          QStringLiteral("300 mm  4/5")},
     };
@@ -502,7 +496,7 @@ TEST(ControllerSolve, ProbesAskedForAgainComeFromMemory)
     rig.solver.ClearCalls();
     // Raising row 0 by one asks for what its probe already solved.
     rig.Page(1).quantities = {2, 0, 0, 0};
-    rig.controller.Pipeline().RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset, std::size_t{0});
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
     for (const auto& call : rig.solver.Calls())
         EXPECT_NE(call.input.quantities, (std::vector<std::int32_t>{2, 0, 0, 0}));
 }
@@ -839,8 +833,8 @@ TEST(ControllerSolve, SetPageRequestRefusesABadRequestAndChangesNothing)
 
 // Raising a row never places fewer than the page did: the request's own solve leaves copies over
 // past three, so at four the page keeps its three where they stand and tries the fourth in their
-// free space; where the fourth is left over a note says why the layout was kept. The row's mark
-// said beforehand whether that fourth fits. Lowering a row solves afresh.
+// free space, with a note; the row's mark said beforehand whether that fourth fits. Lowering a row
+// solves afresh.
 TEST(ControllerSolve, RaisingARowKeepsThePagesLayoutWhereItsSolvePlacesFewer)
 {
     struct Case {
@@ -887,8 +881,9 @@ TEST(ControllerSolve, RaisingARowKeepsThePagesLayoutWhereItsSolvePlacesFewer)
         EXPECT_EQ(page.result.placedCount, c.placed);
         EXPECT_EQ(page.result.feasible, c.fits);
         const QString note = UiText(PageText::KeptLayoutForRaise, rig.controller.Language());
-        EXPECT_EQ(!page.result.notes.isEmpty() && page.result.notes.front() == note, !c.fits);
-        EXPECT_EQ(page.result.reason.startsWith(note), !c.fits);
+        ASSERT_FALSE(page.result.notes.isEmpty());
+        EXPECT_EQ(page.result.notes.front(), note);
+        EXPECT_TRUE(page.result.reason.startsWith(note));
         ASSERT_EQ(page.alternatives.size(), 1u);
         EXPECT_EQ(page.alternatives.front().result.placedCount, c.placed);
         // The kept layout, its three copies fixed where they stood, comes from the memory: the

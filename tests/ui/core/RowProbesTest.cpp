@@ -207,10 +207,7 @@ TEST(RowProbes, TheProbesStartFromTheWorkThePagesOwnSolvesLeftAndNothingKeepsIt)
     std::set<const PageSolveWork*> startedFrom;
     std::vector<std::weak_ptr<const PageSolveWork>> seen;
     bool crossed = false;  // a page solve starting from work, or a probe leaving some
-    rig.solver.answer = [&](PageSolveKind kind, const PageSolveInput& input) {
-        // A probe's kept layout (its copies fixed where they stand) finds no room: the probe solves.
-        if (kind == PageSolveKind::ManualMoves)
-            return UpTo(static_cast<std::int32_t>(input.manualMoves.size()), input);
+    rig.solver.answer = [&](PageSolveKind, const PageSolveInput& input) {
         std::lock_guard lock(mutex);
         const bool probe = Total(input.quantities) == 4;
         (probe ? startedFrom : leftIn)
@@ -233,7 +230,7 @@ TEST(RowProbes, TheProbesStartFromTheWorkThePagesOwnSolvesLeftAndNothingKeepsIt)
     ASSERT_EQ(leftIn.size(), 1u);
     EXPECT_NE(*leftIn.begin(), nullptr);
     EXPECT_EQ(startedFrom, leftIn);
-    EXPECT_EQ(rig.CallsAsking(4), 6u);  // each probe's kept layout, then its solve
+    EXPECT_EQ(rig.CallsAsking(4), 3u);
     EXPECT_FALSE(crossed);
     for (const std::weak_ptr<const PageSolveWork>& work : seen)
         EXPECT_TRUE(work.expired());

@@ -244,16 +244,11 @@ TEST(SampleMasterdataPage, RowProbesStartingFromThePagesWorkAnswerAsSolvedAlone)
     std::size_t atPageClearances = 0;
     std::size_t startedFromWork = 0;
     std::size_t differing = 0;
-    std::size_t keptWhole = 0;  // probes the kept layout answered: every copy placed, nothing else solved
     const ClearancePair page = PageClearances(rig.Page(1).rules);
     ASSERT_LT(page.floor, page.effective);
     rig.solver.answer = [&](PageSolveKind kind, const PageSolveInput& input) {
         const std::shared_ptr<const PageSolveWork> work = input.work.startFrom.lock();
         const LayoutResult result = SolverPageSolver().Solve(kind, input);
-        if (kind == PageSolveKind::ManualMoves && result.feasible) {
-            std::lock_guard lock(mutex);
-            ++keptWhole;
-        }
         if (work) {
             PageSolveInput alone = input;
             alone.work = {};
@@ -275,14 +270,13 @@ TEST(SampleMasterdataPage, RowProbesStartingFromThePagesWorkAnswerAsSolvedAlone)
     };
     for (const Case& c : {Case{ArmKind::Straight, {{kDrum, 2}, {kFishBin, 2}, {kCoolerBox, 3}, {8, 1}}},
                           Case{ArmKind::Offset, {{kDrum, 1}, {kFishBin, 1}, {kCoolerBox, 2}}}}) {
-        atPageClearances = startedFromWork = differing = keptWhole = 0;
+        atPageClearances = startedFromWork = differing = 0;
         rig.Request(rig.ArmIndex(QStringLiteral("RS-3800 Twin"), c.kind), c.copies);
         rig.controller.Pipeline().SettleRowMarks();
         const LayoutPage& solved = rig.Page(1);
         ASSERT_TRUE(solved.result.feasible);
-        // Every probe but those of copies the solver surely leaves unplaced solves at the target, or
-        // is answered by the page's layout kept with the new copy in its free space; one short at the
-        // target also solves at the floor.
+        // Every probe but those of copies the solver surely leaves unplaced solves at the target; one
+        // short there also solves at the floor.
         double requestedKg = 0;
         for (const auto& [mold, quantity] : c.copies)
             requestedKg += quantity * solved.molds[static_cast<std::size_t>(mold)].weightKg;
@@ -291,7 +285,7 @@ TEST(SampleMasterdataPage, RowProbesStartingFromThePagesWorkAnswerAsSolvedAlone)
                 return !OneMoreNeverPlaced(mold, *SelectedArm(solved), requestedKg);
             });
         EXPECT_GE(probed, 8);
-        EXPECT_GE(atPageClearances + keptWhole, static_cast<std::size_t>(probed));
+        EXPECT_GE(atPageClearances, static_cast<std::size_t>(probed));
         EXPECT_EQ(startedFromWork, atPageClearances);
         EXPECT_EQ(differing, 0u);
     }
