@@ -7,7 +7,7 @@
 //
 //   handoff_bench [--program <halvorsett>] [--folder <scratch>] [--runs N] [--only <case>]
 //                 [--term-after S] [--limit S] [--seeded N [--seed S] [--dense]] [--random N [--seed S]]
-//                 [--cases <folder>] [--cores N] [--slowest N]
+//                 [--cases <folder>] [--cores N] [--slowest N] [--raise]
 // --seeded N runs N handoffs drawn from a seed instead of the fixed cases: straight or offset arms of
 // other sizes, with and without risers and polar rings, clearances from 0 to 300 mm (one in five up
 // to 2000 mm), one kind up to 999 distinct ones, 999 copies in all at most.
@@ -19,6 +19,8 @@
 // machine of many cores shows the times of one of few.
 // --slowest N (5 unless given) ends with the N runs of the longest wall time.
 // --limit S ends a run still going after S seconds with SIGKILL (its line then says so).
+// --raise runs each case again with a replay that raises its first row by one (a page edit after the
+// handoff) and prints the processor time the edit added, against the whole handoff run's.
 
 #include "BenchChild.h"
 #include "ProgramScratch.h"
@@ -446,6 +448,49 @@ SolveLine ReadSolveLine(const fs::path& bundles)
     return line;
 }
 
+// The quantity of the handoff's first requested mold (its first row), or -1.
+int FirstQuantity(const std::string& text)
+{
+    for (std::size_t at = text.find("\"qty\":"); at != std::string::npos;
+         at = text.find("\"qty\":", at + 1)) {
+        const int qty = std::atoi(text.c_str() + at + 6);
+        if (qty > 0)
+            return qty;
+    }
+    return -1;
+}
+
+// The handoff again, followed by a replay raising its first row by one: prints the processor time
+// the edit added to the run (`handoffCpu` that of the handoff alone) and the placed count after it.
+// False when the run failed; a row the window's box cannot raise (99 copies) is left out.
+bool RaiseFirstRow(const Case& c, const fs::path& work, const fs::path& programCopy, const fs::path& scratch,
+                   double limit, double handoffCpu)
+{
+    const int qty = FirstQuantity(c.text);
+    if (qty < 0 || qty >= 99) {
+        std::printf("    raise: its first row cannot be raised in the window (%d copies)\n", qty);
+        return true;
+    }
+    std::ofstream(work / "raise.jsonl") << "{\"stepId\":1,\"type\":\"UiOp\",\"op\":\"SetQty\",\"args\":"
+                                           "{\"layoutId\":1,\"moldIndex\":0,\"qty\":"
+                                        << qty + 1 << "}}\n";
+    std::error_code error;
+    fs::remove(work / (c.name + ".xlsx"), error);
+    fs::remove(work / "raise_replay_result.json", error);
+    const bench::LoggedRun o = Run({programCopy.string(), "--scheduler-layout", c.name + ".json", "--replay",
+                                    "raise.jsonl", "--replay-exit"},
+                                   scratch / (c.name + "_raise.log"), 0, limit);
+    fs::remove_all(programCopy.parent_path() / "tmp", error);
+    const double edit = o.cpu - handoffCpu;
+    std::printf(
+        "    raise row 1 to %d: exit %d, wall %.2f s, cpu %.2f s, the edit %.2f s of cpu (%.2fx the "
+        "handoff's), placed %s\n",
+        qty + 1, o.exitCode, o.wall, o.cpu, edit, handoffCpu > 0 ? edit / handoffCpu : 0.0,
+        o.killed ? "-" : PlacedText(work / "raise_replay_result.json").c_str());
+    std::fflush(stdout);
+    return !o.killed && o.exitCode == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -460,6 +505,7 @@ int main(int argc, char** argv)
     unsigned seed = 1;
     fs::path caseFolder;
     bool dense = false;
+    bool raiseRow = false;
     int random = 0;
     int cores = 0;
     int slowest = 5;
@@ -467,6 +513,10 @@ int main(int argc, char** argv)
         const std::string key = argv[i];
         if (key == "--dense") {
             dense = true;
+            continue;
+        }
+        if (key == "--raise") {
+            raiseRow = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -563,6 +613,8 @@ int main(int argc, char** argv)
             if (termAfter <= 0 && (o.exitCode != 0 || !written))
                 ++failures;
             fs::remove_all(programCopy.parent_path() / "tmp", error);
+            if (raiseRow && termAfter <= 0 && !o.killed)
+                failures += RaiseFirstRow(c, work, programCopy, scratch, limit, o.cpu) ? 0 : 1;
         }
     }
     std::stable_sort(timed.begin(), timed.end(),

@@ -509,7 +509,7 @@ bool RunStep(MainController& controller, const ReplayEnvironment& env, const QSt
     return false;
 }
 
-// Waits the replay delay, handling window messages meanwhile.
+// Waits the replay delay, handling window messages meanwhile; a stop request ends it at once.
 void WaitReplayDelay(MainController& controller, const ReplayEnvironment& env)
 {
     const std::int32_t delay = controller.State().ReplayDelayMs;
@@ -518,6 +518,8 @@ void WaitReplayDelay(MainController& controller, const ReplayEnvironment& env)
     IClock& clock = controller.Seams().clock;
     const std::uint64_t start = clock.NowMs();
     while (clock.NowMs() - start < static_cast<std::uint64_t>(delay)) {
+        if (env.stopRequested && env.stopRequested())
+            return;
         if (env.processEvents)
             env.processEvents();
         if (env.sleep)

@@ -85,6 +85,10 @@ struct ReplayRunWatch {
     std::optional<bool> succeeded;  // set once the replay has written its result
 };
 
+// One pass over the window's pending messages as the running program's replay makes it between
+// steps and while it waits: widgets deleted later (a closed page's) are deleted too.
+void ProcessWindowMessages();
+
 // Sets the controller's replay hook for the running program: the bundle's folder and build
 // information, the Qt event loop, and with the exit option QCoreApplication::exit with the result.
 // The watch outlives the program's event loop.

@@ -5,9 +5,18 @@
 #include "session/StateJson.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 
 #include <chrono>
 #include <thread>
+
+void ProcessWindowMessages()
+{
+    QCoreApplication::processEvents();
+    // The replay runs inside one of the event loop's calls, so a widget deleted later (a closed
+    // page's) would wait for that call to return: deleted now, a long replay holds no closed page.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 void InstallReplayRunner(ControllerHooks& hooks, BundleSessionLog& session, ReplayRunWatch& watch)
 {
@@ -15,7 +24,7 @@ void InstallReplayRunner(ControllerHooks& hooks, BundleSessionLog& session, Repl
         ReplayEnvironment env;
         env.sessionDir = session.Log().GetSessionDir();
         env.buildInfoJson = [&session] { return session.Log().GetBuildInfoJson(); };
-        env.processEvents = [] { QCoreApplication::processEvents(); };
+        env.processEvents = ProcessWindowMessages;
         env.sleep = [](std::int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
         // The session has ended and the form's close-down will do nothing: leave the event loop.
         env.exitProgram = [&watch](int code) {

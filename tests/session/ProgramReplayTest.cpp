@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <csignal>
@@ -789,6 +790,77 @@ TEST(ProgramReplay, ASignalDuringAReplayStopsItAndFailsTheRun)
                   QStringLiteral("Replay was stopped by a termination signal."));
         EXPECT_LT(result.value(QStringLiteral("executedUiOps")).toInt(), 60);
     }
+}
+
+// A signal during the delay after a step ends the wait at once, not when the delay is over: the run
+// ends long before its two-minute delay would, having run one step.
+TEST(ProgramReplay, ASignalDuringTheDelayEndsTheWait)
+{
+    ProgramRig rig;
+    WriteText(rig.Work("slow.jsonl"), Step(1, "Set3dView", R"({"layoutId":1,"angleH":10})")
+                                          + Step(2, "Set3dView", R"({"layoutId":1,"angleH":20})"));
+    QProcess run;
+    rig.Start(run,
+              {QStringLiteral("--replay"), QStringLiteral("slow.jsonl"), QStringLiteral("--replay-delay-ms"),
+               QStringLiteral("120000"), QStringLiteral("--replay-exit")},
+              QStringLiteral("HALVORSETT_AUTOMATION_REPORT_SHOWN"));
+    QByteArray out;
+    QElapsedTimer waited;
+    waited.start();
+    while (run.waitForStarted(30000) && run.state() == QProcess::Running && waited.elapsed() < 120000
+           && !out.contains("automation: window shown")) {
+        run.waitForReadyRead(50);
+        out += run.readAllStandardOutput();
+    }
+    // The bundle's step log holds the first step once it ran: the replay then waits its delay.
+    const QString bundleLog = rig.box.programFolder + QStringLiteral("/tmp");
+    const auto firstStepRan = [&rig] {
+        for (const QString& bundle : rig.Bundles())
+            if (Text(bundle + QStringLiteral("/replay_log.txt")).contains(QStringLiteral("Set3dView")))
+                return true;
+        return false;
+    };
+    while (run.state() == QProcess::Running && waited.elapsed() < 120000 && !firstStepRan())
+        run.waitForFinished(50);
+    ASSERT_TRUE(firstStepRan()) << bundleLog.toStdString();
+    run.waitForFinished(500);
+    ASSERT_EQ(run.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
+    EXPECT_EQ(rig.Finish(run, 30000), 1);
+    const QJsonObject result = JsonFile(rig.Work("slow_replay_result.json"));
+    EXPECT_EQ(result.value(QStringLiteral("message")).toString(),
+              QStringLiteral("Replay was stopped by a termination signal."));
+    EXPECT_EQ(result.value(QStringLiteral("executedUiOps")).toInt(), 1);
+}
+
+// A handoff's page is its workbook's one layout, solved at the target clearance alone; a raise of one
+// of its rows after the handoff is solved the same way (no relaxed search, whose solves would cost
+// several times the handoff's own), starts from the layout shown and places no fewer copies.
+TEST(ProgramReplay, ARaiseAfterAHandoffSolvesItsTargetAloneAndPlacesNoFewer)
+{
+    ProgramRig rig;
+    QDir().mkpath(rig.Work("fx"));
+    WriteText(rig.Work("fx/plan.json"), HandoffPlan(12));
+    const QByteArray targetOnly = R"("noteContains":"Solved at the target clearance only")";
+    const QByteArray before = "{\"layoutId\":1," + targetOnly + "}";
+    const QByteArray after = "{\"layoutId\":1,\"requestedCount\":14," + targetOnly + "}";
+    WriteText(rig.Work("fx/raise.jsonl"), Step(1, "AssertLayout", before.constData())
+                                              + Step(2, "SetQty", R"({"layoutId":1,"moldIndex":0,"qty":13})")
+                                              + Step(3, "AssertLayout", after.constData()));
+    ASSERT_EQ(rig.Run({QStringLiteral("--scheduler-layout"), QStringLiteral("fx/plan.json"),
+                       QStringLiteral("--replay"), QStringLiteral("fx/raise.jsonl"),
+                       QStringLiteral("--replay-exit")}),
+              0)
+        << Text(rig.Work("fx/raise_replay_result.json")).toStdString();
+    ASSERT_EQ(rig.Bundles().size(), 1);
+    const QString log = Text(rig.Bundles().front() + QStringLiteral("/debug.log"));
+    const QRegularExpressionMatch solved =
+        QRegularExpression(QStringLiteral("handoff solved: (\\d+) of 13 copies placed")).match(log);
+    ASSERT_TRUE(solved.hasMatch()) << log.toStdString();
+    const QRegularExpressionMatch raised = QRegularExpression(QStringLiteral("\"placedCount\": *(\\d+)"))
+                                               .match(Text(rig.Work("fx/raise_replay_result.json")));
+    ASSERT_TRUE(raised.hasMatch());
+    EXPECT_GE(raised.captured(1).toInt(), solved.captured(1).toInt());
 }
 
 namespace {

@@ -366,6 +366,21 @@ TEST(Replay, TheDelayFollowsEveryExecutedStep)
     }
 }
 
+// A stop request during the delay ends the wait at its next check, not when the delay is over: the
+// replay then stops before its next step.
+TEST(Replay, AStopRequestEndsTheDelayAtOnce)
+{
+    ReplayRig rig;
+    rig.State().ReplayDelayMs = 8000;
+    rig.env.stopRequested = [&rig] { return rig.slept >= 1000; };
+    EXPECT_FALSE(rig.Replay(kUndo + "\n" + kUndo + "\n"));
+    EXPECT_LE(rig.slept, 1010u);
+    const QJsonObject result = rig.Result();
+    EXPECT_EQ(result.value(QStringLiteral("message")).toString(),
+              QStringLiteral("Replay was stopped by a termination signal."));
+    EXPECT_EQ(result.value(QStringLiteral("executedUiOps")).toInt(), 1);
+}
+
 // The step log writes a drag's rectangles under "xUm".. in millimetres; they replay as millimetres.
 TEST(Replay, RectanglesReadTheRecordedKeysAsMillimetres)
 {

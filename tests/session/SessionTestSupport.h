@@ -10,7 +10,7 @@
 #include <QImage>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -21,14 +21,14 @@
 
 namespace hvtest {
 
-// One GUI application for the whole test program (QImage and screens need it).
+// One GUI application for the whole test program (QImage, screens and the window need it).
 inline void EnsureGuiApplication()
 {
     static int argc = 1;
     static char name[] = "test_session";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance())
-        new QGuiApplication(argc, argv);  // lives until the test program ends
+        new QApplication(argc, argv);  // lives until the test program ends; a window's tests need widgets
 }
 
 // A small red picture as PNG bytes, as the view host hands them over.

@@ -76,15 +76,23 @@ ClearanceSearch::ClearanceSearch(PageSolveCall request, QString stillMeetsTarget
     pending_.push_back(CallAt(clearances_.effective));
     if (goal == SearchGoal::FirstAlternativeFits)
         pending_.front().input.end = SearchEnd::FirstPlacingAll;
-    if (clearances_.target <= clearances_.floor || floor == FloorSolve::Never)
-        return;
-    // A target solve that places every copy cannot be beaten by a relaxed one, so the first
-    // alternative of such a search is known after it alone. Otherwise the target and the minimum
-    // solve do not depend on each other: they are asked together.
-    if (goal != SearchGoal::Alternatives)
-        phase_ = Phase::Target;
-    else
-        pending_.push_back(CallAt(clearances_.floor));
+    if (clearances_.target > clearances_.floor && floor != FloorSolve::Never) {
+        // A target solve that places every copy cannot be beaten by a relaxed one, so the first
+        // alternative of such a search is known after it alone. Otherwise the target and the minimum
+        // solve do not depend on each other: they are asked together.
+        if (goal != SearchGoal::Alternatives)
+            phase_ = Phase::Target;
+        else
+            pending_.push_back(CallAt(clearances_.floor));
+    }
+    // A raise of a page saved as one layout starts from the layout it raises: kept with the new copies
+    // in its free space, it costs a fraction of a solve from nothing, which it spares wherever it
+    // places every copy. (A window page solves first, so its layout may change as a whole.)
+    if (floor == FloorSolve::Never && before_ && before_->placed > 0) {
+        start_ = std::exchange(pending_, {before_->keep});
+        startPhase_ = phase_;
+        phase_ = Phase::KeepFirst;
+    }
 }
 
 ClearanceSearch ClearanceSearch::Known(LayoutResult answer)
@@ -112,6 +120,10 @@ void ClearanceSearch::Answer(const std::vector<LayoutResult>& answers)
 {
     if (answers.size() < pending_.size())
         return;
+    if (phase_ == Phase::KeepFirst) {
+        TakeKeptFirst(answers.front());
+        return;
+    }
     if (phase_ == Phase::Target)
         TakeTarget(answers.front());
     else if (phase_ == Phase::Floor)
@@ -148,8 +160,29 @@ void ClearanceSearch::AskKept()
         AskShown();
         return;
     }
+    if (keptFirst_) {
+        TakeKept(*keptFirst_);
+        AskShown();
+        return;
+    }
     pending_ = {before_->keep};
     phase_ = Phase::Keep;
+}
+
+void ClearanceSearch::TakeKeptFirst(const LayoutResult& answer)
+{
+    const Length e = clearances_.effective;
+    LayoutResult kept = Finish(answer, e);
+    if (kept.feasible && !PlacesFewer(kept, *before_)) {
+        // Every copy placed: the manual search's strategy note says nothing the page needs.
+        kept.notes.clear();
+        alternatives_.push_back({e, e, std::move(kept)});
+        AskShown();
+        return;
+    }
+    keptFirst_ = answer;
+    pending_ = std::move(start_);
+    phase_ = startPhase_;
 }
 
 void ClearanceSearch::AskShown()

@@ -37,7 +37,9 @@ enum class FloorSolve : std::uint8_t {
 // page's layout at the target clearance: when the first alternative leaves copies over, the search
 // also solves `keep` (the copies placed before fixed where they stand, the rest tried in their free
 // space) and takes it in its place when the first alternative places fewer than before, or fewer
-// than the kept layout does. The shown guard holds a relaxed layout the page showed: the search then
+// than the kept layout does. A raise of a page saved as one layout (FloorSolve::Never) starts from
+// that layout: `keep` is asked first, and where it places every copy no layout could place more, so
+// it is the first alternative and nothing is solved from nothing. The shown guard holds a relaxed layout the page showed: the search then
 // offers and shows an alternative at that clearance or above which places no fewer, asking `keep` at
 // that clearance when none of the others does.
 struct PlacedBefore {
@@ -86,10 +88,13 @@ public:
 private:
     ClearanceSearch() = default;
 
-    enum class Phase : std::uint8_t { Target, Floor, First, Bisect, Keep, KeepShown, Done };
+    enum class Phase : std::uint8_t { KeepFirst, Target, Floor, First, Bisect, Keep, KeepShown, Done };
 
     PageSolveCall CallAt(Length clearance) const;
     LayoutResult Finish(LayoutResult result, Length clearance) const;
+    // The kept layout asked before anything else: the first alternative when it places every copy,
+    // else the search goes on from its start and the answer waits for the guard.
+    void TakeKeptFirst(const LayoutResult& answer);
     void TakeTarget(const LayoutResult& answer);
     void TakeFirst(const std::vector<LayoutResult>& answers);
     void TakeProbe(const LayoutResult& answer);
@@ -112,6 +117,10 @@ private:
     ClearancePair clearances_;
     Phase phase_ = Phase::First;
     std::vector<PageSolveCall> pending_;
+    // The search's own start, asked once the kept layout asked first leaves copies over.
+    std::vector<PageSolveCall> start_;
+    Phase startPhase_ = Phase::First;
+    std::optional<LayoutResult> keptFirst_;
     std::vector<ClearanceAlternative> alternatives_;
     LayoutResult target_;
     LayoutResult unfinishedTarget_;  // the target solve's answer while the floor's is awaited

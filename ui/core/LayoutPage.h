@@ -142,6 +142,9 @@ struct LayoutPage {
     // False after a solve of the target clearance alone (a handoff's): no relaxed alternative was
     // looked for, and the clearance choice says so.
     bool relaxedSearched = true;
+    // Solved to be saved as its workbook's one layout (a handoff's page): its edits solve the target
+    // clearance alone as well, so an edit costs about what the page's own solve did.
+    bool targetOnly = false;
     ViewPane activeViewPane = ViewPane::Upper2d;
     float viewAngleH = 45;
     float viewAngleV = 25;

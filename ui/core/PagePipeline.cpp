@@ -229,9 +229,10 @@ void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, History
     colors_.HideColorPopup();
 
     RecountRequests(page);
+    if (solve == SolveStep::SolveTargetOnly)
+        page.targetOnly = true;
     if (solve != SolveStep::Skip)
-        SolveLayout(page, raisedRow,
-                    solve == SolveStep::SolveTargetOnly ? FloorSolve::Never : FloorSolve::WithTarget);
+        SolveLayout(page, raisedRow, page.targetOnly ? FloorSolve::Never : FloorSolve::WithTarget);
     const ArmModel* arm = SelectedArm(page);
     MeasureLayoutResult(page.result, page.molds, arm);
     const ClearancePair clearances = PageClearances(page.rules);
@@ -567,27 +568,28 @@ void PagePipeline::MarkRows(LayoutPage& page)
     const double requestedKg = RequestedWeightKg(page.molds, page.quantities);
     // Each probe asks what typing one more asks, the guards of the raise included.
     auto guards = std::make_shared<const RaiseGuards>(RaiseGuardsOf(page, calls_.Language()));
-    RowProbeRunner::MakeProbe make =
-        [request, shared, solvedWork, requestedKg, guards,
-         note = UiText(PageText::RelaxedStillMeetsTarget, calls_.Language())](std::size_t probe) {
-            const std::size_t row = shared->solvedRows[probe];
-            if (OneMoreNeverPlaced(request->input.molds[row], request->input.arm, requestedKg))
-                return ClearanceSearch::Known(LayoutResult{});
-            PageSolveCall oneMore = *request;
-            oneMore.input.work.startFrom = solvedWork;
-            std::vector<std::int32_t>& quantities = oneMore.input.quantities;
-            if (quantities.size() <= row)
-                quantities.resize(row + 1, 0);
-            // A requested row's probe solves whole: raising that row by one, the likeliest next edit,
-            // then finds its target solve remembered. Another row's needs only the mark.
-            const SearchGoal goal =
-                quantities[row] > 0 ? SearchGoal::FirstAlternative : SearchGoal::FirstAlternativeFits;
-            quantities[row] = std::max(quantities[row], 0) + 1;
-            std::optional<PlacedBefore> before = GuardOfRaise(guards->target, oneMore, row);
-            std::optional<PlacedBefore> shown = GuardOfRaise(guards->shown, oneMore, row);
-            return ClearanceSearch(std::move(oneMore), note, goal, std::move(before), FloorSolve::WithTarget,
-                                   std::move(shown));
-        };
+    // A page solved at its target alone is raised so: its probes ask the same.
+    const FloorSolve floor = page.targetOnly ? FloorSolve::Never : FloorSolve::WithTarget;
+    RowProbeRunner::MakeProbe make = [request, shared, solvedWork, requestedKg, guards, floor,
+                                      note = UiText(PageText::RelaxedStillMeetsTarget, calls_.Language())](
+                                         std::size_t probe) {
+        const std::size_t row = shared->solvedRows[probe];
+        if (OneMoreNeverPlaced(request->input.molds[row], request->input.arm, requestedKg))
+            return ClearanceSearch::Known(LayoutResult{});
+        PageSolveCall oneMore = *request;
+        oneMore.input.work.startFrom = solvedWork;
+        std::vector<std::int32_t>& quantities = oneMore.input.quantities;
+        if (quantities.size() <= row)
+            quantities.resize(row + 1, 0);
+        // A requested row's probe solves whole: raising that row by one, the likeliest next edit,
+        // then finds its target solve remembered. Another row's needs only the mark.
+        const SearchGoal goal =
+            quantities[row] > 0 ? SearchGoal::FirstAlternative : SearchGoal::FirstAlternativeFits;
+        quantities[row] = std::max(quantities[row], 0) + 1;
+        std::optional<PlacedBefore> before = GuardOfRaise(guards->target, oneMore, row);
+        std::optional<PlacedBefore> shown = GuardOfRaise(guards->shown, oneMore, row);
+        return ClearanceSearch(std::move(oneMore), note, goal, std::move(before), floor, std::move(shown));
+    };
     ScopedFlag marking(markingRows_);
     SetShownPage(calls_.ActiveLayoutId());  // also when the page became shown with handlers quiet
     rowProbes_.Start(page.layoutId, shared->solvedRows.size(), std::move(make),

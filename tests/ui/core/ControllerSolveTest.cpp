@@ -246,6 +246,88 @@ TEST(ControllerSolve, TargetOnlySolvesNothingButTheTarget)
     }
 }
 
+// A page solved at its target alone (a handoff's) is edited at its target alone, and a raise of it
+// starts from the layout shown: the copies placed before fixed where they stand and the new one tried
+// in their free space. Where that places every copy nothing else is solved; otherwise the target is
+// solved, the guard keeping the better of the two. So an edit costs about what its own solve did. A
+// window page solves as it always did: target, floor and bisection, then the guard.
+TEST(ControllerSolve, ARaiseOfATargetOnlyPageStartsFromTheLayoutShownAtItsTargetAlone)
+{
+    struct Case {
+        const char* name;
+        bool targetOnly;
+        std::int32_t room;  // copies the kept layout's free space takes
+        std::vector<PageSolveKind> kinds;  // the raise's solves, in order (its marks' included)
+        std::vector<Length> clearances;
+        std::int32_t placed;
+        QString item;
+    };
+    using K = PageSolveKind;
+    const Case cases[] = {
+        {"target only, no room",
+         true,
+         0,
+         {K::ManualMoves, K::Request},
+         {300000, 300000},
+         4,
+         QStringLiteral("Target 300 mm  4/5  relaxed not searched")},
+        {"target only, room",
+         true,
+         2,
+         {K::ManualMoves},
+         {300000},
+         5,
+         QStringLiteral("Target 300 mm  5/5  no relaxed alternative")},
+        {"window page",
+         false,
+         0,
+         {K::Request, K::Request, K::Request, K::Request, K::Request, K::Request, K::ManualMoves},
+         {300000, 150000, 227500, 191250, 211875, 204063, 300000},
+         4,
+         QStringLiteral("300 mm  4/5")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;
+        Prepare(rig, 150000, 300000, ClearanceScript{200000, 5000});
+        rig.solver.answer = [room = c.room, script = ClearanceScript{200000, 5000}](
+                                PageSolveKind kind, const PageSolveInput& input) {
+            if (kind != PageSolveKind::ManualMoves)
+                return script(kind, input);
+            const std::int32_t requested = Total(input.quantities);
+            const auto fixed = static_cast<std::int32_t>(input.manualMoves.size());
+            return MakeScriptedResult(std::min(requested, fixed + room), requested);
+        };
+        rig.controller.RefreshLayout(1, c.targetOnly ? SolveStep::SolveTargetOnly : SolveStep::Solve,
+                                     HistoryStep::Reset);
+        ASSERT_EQ(rig.Page(1).alternatives.front().result.placedCount, 3);
+        const ControlRef box{ControlKind::QuantityBox, 1, 0, 0};
+        rig.view.boxes[box].text = QStringLiteral("3");
+        rig.controller.QuantityEditChange(box);
+
+        std::vector<PageSolveKind> kinds;
+        std::vector<Length> clearances;
+        for (const ScriptedPageSolver::Call& call : rig.solver.Calls())
+            if (call.input.quantities == std::vector<std::int32_t>{3, 2, 0, 0}) {
+                kinds.push_back(call.kind);
+                clearances.push_back(call.input.options.clearanceTarget);
+            }
+        EXPECT_EQ(kinds, c.kinds);
+        EXPECT_EQ(clearances, c.clearances);
+        const LayoutPage& page = rig.Page(1);
+        EXPECT_EQ(page.result.placedCount, c.placed);
+        EXPECT_EQ(page.targetOnly, c.targetOnly);
+        ASSERT_FALSE(rig.view.shownPages[1].view.clearanceItems.isEmpty());
+        EXPECT_EQ(rig.view.shownPages[1].view.clearanceItems.front().left(c.item.size()), c.item);
+        if (c.placed == 5) {
+            // The kept layout: the three copies placed before where they stood, no note to explain.
+            EXPECT_TRUE(page.result.feasible);
+            EXPECT_TRUE(page.result.notes.isEmpty());
+            EXPECT_EQ(page.alternatives.size(), 1u);
+        }
+    }
+}
+
 TEST(ControllerSolve, WithoutAnArmNothingIsSolved)
 {
     ControllerRig rig;
