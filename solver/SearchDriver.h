@@ -16,7 +16,7 @@
 // The multi-start search: one attempt per riser height, ordering variant and polar-ring flag,
 // keeping the best result by IsBetterLayoutResult, compared in that order (the earlier one on a
 // tie). The attempts start riser by riser, each riser's plain attempts of every variant before its
-// polar-ring ones, so a search its budgets end (see kSearchWorkBudget) has tried every variant
+// polar-ring ones, so a search its budgets end (see kSearchStepBudget) has tried every variant
 // first; what ran is then compared in the order above, and a search that runs every attempt gives
 // the same result as in any other order of running them.
 // An attempt whose variant runs alike with an earlier one of the same riser and flag (the same
@@ -50,19 +50,6 @@ public:
 private:
     std::int32_t previousThreads_;
     std::int64_t previousSpreadAfterNs_;
-};
-
-// Sets the calling thread's search work budget (kSearchWorkBudget unless set) for the searches it
-// starts while the scope lives; the previous one comes back after it.
-class SearchWorkBudgetScope {
-public:
-    explicit SearchWorkBudgetScope(std::int64_t budget);
-    ~SearchWorkBudgetScope();
-    SearchWorkBudgetScope(const SearchWorkBudgetScope&) = delete;
-    SearchWorkBudgetScope& operator=(const SearchWorkBudgetScope&) = delete;
-
-private:
-    std::int64_t previous_;
 };
 
 // The calling thread's attempt thread count (see AttemptThreadsScope).
