@@ -301,24 +301,20 @@ private:
 // an attempt's result does not depend on the thread that ran it or on what the others had
 // finished. An attempt that ran out of memory stays empty; any other failure is raised again on
 // the calling thread.
-std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const SearchInputs& in,
-                                                                         std::span<const RiserPlan> risers,
-                                                                         std::span<SearchMemo* const> memos,
-                                                                         std::size_t threads,
-                                                                         AttemptWorks& works)
+std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(
+    const SearchInputs& in, std::span<const RiserPlan> risers, std::span<SearchMemo* const> memos,
+    const AttemptPlan& plan, std::size_t threads, AttemptWorks& works)
 {
     const std::size_t flags = in.polarFlags.size();
     std::vector<std::vector<std::optional<LayoutResult>>> outcomes(risers.size());
     works.assign(risers.size(), std::vector<AttemptCount>(in.variants.size() * flags));
     // The jobs in the order the attempts start (see RunLayoutSearch).
     std::vector<AttemptJob> jobs;
-    for (std::size_t r = 0; r < risers.size(); ++r) {
+    for (std::size_t r = 0; r < risers.size(); ++r)
         outcomes[r].resize(in.variants.size() * flags);
-        for (std::size_t f = 0; f < flags; ++f)
-            for (std::size_t v = 0; v < in.variants.size(); ++v)
-                if (risers[r].leaders[v] == v)
-                    jobs.push_back({r, v, f});
-    }
+    for (const PlannedAttempt& a : plan.startOrder)
+        if (risers[a.riser].leaders[a.variant] == a.variant)
+            jobs.push_back({a.riser, a.variant, a.flag});
     SpreadBook book(in, jobs.size());
     std::mutex failureMutex;
     std::exception_ptr failure;
@@ -411,14 +407,15 @@ LayoutResult RunSpreadSearch(const SearchInputs& in, const ArmModel& arm,
         plan.leaders = AlikeVariantLeaders(in.variants, in.molds, PlacedQuantities(in), plan.arm);
         risers.push_back(std::move(plan));
     }
+    const AttemptPlan plan = PlanAttempts(risers.size(), in.variants.size(), in.polarFlags.size());
     std::vector<SearchMemo*> memos;
-    for (const RiserPlan& plan : risers) {
-        memos.push_back(&work.AddMemo(plan.arm, earlier, earlierMap));
+    for (const RiserPlan& riserPlan : risers) {
+        memos.push_back(&work.AddMemo(riserPlan.arm, earlier, earlierMap));
         memos.back()->sharedByThreads = true;
     }
     AttemptWorks works;
     const std::vector<std::vector<std::optional<LayoutResult>>> outcomes =
-        RunLeadingAttempts(in, risers, memos, threads, works);
+        RunLeadingAttempts(in, risers, memos, plan, threads, works);
 
     const std::size_t flags = in.polarFlags.size();
     // The attempts the budgets let start, taken in the order they start in.
@@ -426,25 +423,24 @@ LayoutResult RunSpreadSearch(const SearchInputs& in, const ArmModel& arm,
                                            std::vector<bool>(in.variants.size() * flags, false));
     SearchCount searchCount;
     bool workCut = false;
-    for (std::size_t r = 0; r < risers.size() && !workCut; ++r) {
-        for (std::size_t f = 0; f < flags && !workCut; ++f) {
-            for (std::size_t v = 0; v < in.variants.size(); ++v) {
-                if (searchCount.Spent(in)) {
-                    workCut = true;
-                    break;
-                }
-                started[r][v * flags + f] = true;
-                if (risers[r].leaders[v] == v)
-                    searchCount.Add(works[r][v * flags + f]);
-            }
+    for (const PlannedAttempt& a : plan.startOrder) {
+        if (searchCount.Spent(in)) {
+            workCut = true;
+            break;
         }
+        started[a.riser][plan.Slot(a)] = true;
+        if (risers[a.riser].leaders[a.variant] == a.variant)
+            searchCount.Add(works[a.riser][plan.Slot(a)]);
     }
     LayoutResult best;
     bool haveResult = false;
-    for (std::size_t r = 0; r < risers.size(); ++r) {
-        for (std::size_t v = 0; v < in.variants.size(); ++v) {
-            for (std::size_t f = 0; f < flags; ++f) {
-                if (!started[r][v * flags + f])
+    {
+        for (const PlannedAttempt& a : plan.compareOrder) {
+            const std::size_t r = a.riser;
+            const std::size_t v = a.variant;
+            const std::size_t f = a.flag;
+            {
+                if (!started[r][plan.Slot(a)])
                     continue;
                 const std::size_t leader = risers[r].leaders[v];
                 const std::optional<LayoutResult>& ran = outcomes[r][leader * flags + f];
@@ -477,6 +473,21 @@ LayoutResult RunSpreadSearch(const SearchInputs& in, const ArmModel& arm,
 }
 
 }  // namespace
+
+AttemptPlan PlanAttempts(std::size_t risers, std::size_t variants, std::size_t flags)
+{
+    AttemptPlan plan;
+    plan.flags = flags;
+    for (std::size_t r = 0; r < risers; ++r) {
+        for (std::size_t f = 0; f < flags; ++f)
+            for (std::size_t v = 0; v < variants; ++v)
+                plan.startOrder.push_back({r, v, f});
+        for (std::size_t v = 0; v < variants; ++v)
+            for (std::size_t f = 0; f < flags; ++f)
+                plan.compareOrder.push_back({r, v, f});
+    }
+    return plan;
+}
 
 std::vector<Length> ListRiserHeights(const ArmModel& arm, const SolveOptions& options)
 {
@@ -575,7 +586,10 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
     // A search asked only whether every copy is placed has its answer at the first attempt placing all.
     const auto placedAll = [&] { return in.end == SearchEnd::FirstPlacingAll && anyPlacedAll; };
     const std::size_t flags = polarFlags.size();
-    for (const Length riser : ListRiserHeights(arm, opts)) {
+    const std::vector<Length> riserHeights = ListRiserHeights(arm, opts);
+    const AttemptPlan plan = PlanAttempts(riserHeights.size(), variants.size(), flags);
+    for (std::size_t r = 0; r < riserHeights.size(); ++r) {
+        const Length riser = riserHeights[r];
         if (placedAll() || searchWorkSpent())
             break;
         if (anyRan && IsDeadlinePassed(deadline)) {
@@ -593,19 +607,19 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
         // The riser's results by variant and flag: its attempts start with every variant's plain one
         // and then the polar-ring ones, and are compared variant by variant once they have ended.
         std::vector<std::optional<LayoutResult>> results(variants.size() * flags);
-        bool stopped = false;
-        for (std::size_t f = 0; f < flags && !stopped; ++f) {
-            for (std::size_t v = 0; v < variants.size(); ++v) {
-                if (placedAll() || searchWorkSpent()) {
-                    stopped = true;
+        for (const PlannedAttempt& a : plan.startOrder) {
+            if (a.riser != r)
+                continue;
+            const std::size_t f = a.flag;
+            const std::size_t v = a.variant;
+            {
+                if (placedAll() || searchWorkSpent())
                     break;
-                }
                 if (anyRan && IsDeadlinePassed(deadline)) {
                     // One break for each variant that leaves an attempt out.
                     const std::size_t cut = f + 1 < flags ? variants.size() : variants.size() - v;
                     for (std::size_t i = 0; opts.collectStats && i < cut; ++i)
                         AddSearchCount(stats.timedOutBreaks);
-                    stopped = true;
                     break;
                 }
                 if (opts.collectStats)
@@ -615,8 +629,8 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
                 const AttemptCount countBefore = CountNow();
                 try {
                     const std::size_t leader = leaders.empty() ? v : leaders[v];
-                    const std::optional<LayoutResult>& leaderResult = results[leader * flags + f];
-                    std::optional<LayoutResult>& result = results[v * flags + f];
+                    const std::optional<LayoutResult>& leaderResult = results[plan.Slot({r, leader, f})];
+                    std::optional<LayoutResult>& result = results[plan.Slot(a)];
                     if (leader != v && leaderResult.has_value()) {
                         // An alike attempt runs step for step as its leader did; only the name differs.
                         result = *leaderResult;
@@ -635,7 +649,10 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
                     searchCount.Add(CountSince(countBefore));
             }
         }
-        for (std::optional<LayoutResult>& result : results) {
+        for (const PlannedAttempt& a : plan.compareOrder) {
+            if (a.riser != r)
+                continue;
+            std::optional<LayoutResult>& result = results[plan.Slot(a)];
             if (result && (!haveResult || IsBetterLayoutResult(*result, best))) {
                 best = std::move(*result);
                 haveResult = true;

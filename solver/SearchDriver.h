@@ -9,6 +9,7 @@
 #include "solver/SearchEnd.h"
 #include "solver/SearchMemo.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -54,6 +55,29 @@ private:
 
 // The calling thread's attempt thread count (see AttemptThreadsScope).
 std::int32_t CurrentAttemptThreads();
+
+// One attempt of a search: indices into its risers, variants and polar-ring flags.
+struct PlannedAttempt {
+    std::size_t riser = 0;
+    std::size_t variant = 0;
+    std::size_t flag = 0;
+
+    bool operator==(const PlannedAttempt&) const = default;
+};
+
+// The attempts of a search, in the order they start and spend its budget (riser by riser, each
+// riser's plain attempts of every variant before its polar-ring ones) and in the order their
+// results are compared (riser, variant, flag: the earlier one wins a tie). A search run one attempt
+// after another and one spread over threads both read it.
+struct AttemptPlan {
+    std::size_t flags = 0;
+    std::vector<PlannedAttempt> startOrder;
+    std::vector<PlannedAttempt> compareOrder;
+
+    // Where an attempt's result sits among its riser's: variant by variant, flag by flag.
+    std::size_t Slot(const PlannedAttempt& a) const { return a.variant * flags + a.flag; }
+};
+AttemptPlan PlanAttempts(std::size_t risers, std::size_t variants, std::size_t flags);
 
 // 0 first, then the offset arm's positive riser heights when qUseOffsetArmRiser; ascending, unique.
 std::vector<Length> ListRiserHeights(const ArmModel& arm, const SolveOptions& options);

@@ -456,8 +456,31 @@ TEST(SearchDriver, StepBudgetsEndAttemptsAndSearchesAlikeOnAnyThreadCount)
             << c.what << ": " << alone.notes.join(QLatin1Char('|')).toStdString();
         EXPECT_GT(alone.placedCount, 0) << c.what;
         EXPECT_TRUE(FinalLayoutValid(alone, molds, quantities, arm, options)) << c.what;
-        EXPECT_EQ(solve(4), alone) << c.what;
+        // Two threads, three (the attempts held back by the counts of those before them) and
+        // eight (more threads than attempts within the budget).
+        for (const std::int32_t threads : {2, 3, 4, 8})
+            EXPECT_EQ(solve(threads), alone) << c.what << ", " << threads << " threads";
     }
+}
+
+// A search budget of 0 sets no limit, as for an attempt: the search runs every attempt and keeps
+// the layout of a budget it never reaches.
+TEST(SearchDriver, ASearchBudgetOfZeroSetsNoLimit)
+{
+    const std::vector<MoldRecord> molds{Mold("Tiny", 5, 5, 50, 0.5), Mold("Drum", 300, 300, 200, 15)};
+    const std::vector<std::int32_t> quantities{30, 6};
+    SolveOptions options = English();
+    options.clearanceMin = options.clearanceTarget = 2 * kMm;
+    const auto solve = [&](std::int64_t searchSteps, std::int32_t threads) {
+        const AttemptThreadsScope scope(threads, 0);
+        const ProcessBudgetsScope budget(Budgets(kAttemptStepBudget, searchSteps));
+        return RunLayoutSearchUnconstrained(molds, quantities, OffsetArm(), options);
+    };
+    const LayoutResult unlimited = solve(0, 1);
+    EXPECT_NE(unlimited.resultCode, SolveStatus::InvalidRequest);
+    EXPECT_FALSE(unlimited.notes.contains(kWorkLimitNote));
+    EXPECT_EQ(unlimited, solve(kSearchStepBudget, 1));
+    EXPECT_EQ(unlimited, solve(0, 4));
 }
 
 // Past its step budget an attempt's first pass still places the copies left, without the grid;
