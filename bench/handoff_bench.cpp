@@ -7,7 +7,7 @@
 //
 //   handoff_bench [--program <halvorsett>] [--folder <scratch>] [--runs N] [--only <case>]
 //                 [--term-after S] [--limit S] [--seeded N [--seed S] [--dense]] [--random N [--seed S]]
-//                 [--cases <folder>] [--cores N] [--slowest N] [--raise]
+//                 [--cases <folder>] [--cores N] [--slowest N] [--raise] [--no-work]
 // --seeded N runs N handoffs drawn from a seed instead of the fixed cases: straight or offset arms of
 // other sizes, with and without risers and polar rings, clearances from 0 to 300 mm (one in five up
 // to 2000 mm), one kind up to 999 distinct ones, 999 copies in all at most.
@@ -21,6 +21,9 @@
 // --limit S ends a run still going after S seconds with SIGKILL (its line then says so).
 // --raise runs each case again with a replay that raises its first row by one (a page edit after the
 // handoff) and prints the processor time the edit added, against the whole handoff run's.
+// The work column: each run is made again on the first core and on the first two this process may
+// use, and the line ends with the processor time on 1, 2 and all cores, the ratios of all cores to
+// two and to one, and whether the three placed alike (not with --term-after, or --no-work).
 
 #include "BenchChild.h"
 #include "ProgramScratch.h"
@@ -97,6 +100,15 @@ std::string OffsetArm(double spider)
            + ", \"offsetRiserHeightsMm\": [150, 300]}";
 }
 
+// An offset arm of the given spider with the given risers.
+std::string OffsetArmWithRisers(double spider, const std::string& risers)
+{
+    return "{\"model\": \"Bench offset\", \"armType\": \"Offset Arm\", \"offsetSpiderDiameterMm\": "
+           + Num(spider) + ", \"rotationEnvelopeDiameterMm\": " + Num(spider + 1000)
+           + ", \"offsetSpiderYOffsetMm\": 500" + ", \"offsetHorzDiameterMm\": " + Num(spider + 400)
+           + ", \"offsetRiserHeightsMm\": [" + risers + "]}";
+}
+
 std::string Handoff(const std::string& name, double minimum, double target, const std::string& arm,
                     const std::vector<Mold>& molds, int qty, bool rings = false)
 {
@@ -104,6 +116,22 @@ std::string Handoff(const std::string& name, double minimum, double target, cons
            + ",\n  \"clearanceTargetMm\": " + Num(target) + ",\n"
            + (rings ? "  \"layoutSearchProfile\": {\"qUsePolarRings\": true},\n" : "") + "  \"arm\": " + arm
            + ",\n  \"molds\": [" + MoldsJson(molds, qty) + "\n  ]\n}\n";
+}
+
+// Hundreds of tiny round copies among large boxes on an offset arm with risers: each attempt
+// spends most of its step budget, so the search's budget ends it after a few.
+std::string DenseMix(const std::string& name, double spider, const std::string& risers, int rounds,
+                     double boxX, double boxZ, int boxes, double clearance, bool rings)
+{
+    const std::string molds = "\n    {\"moldId\": \"DOT\", \"qty\": " + std::to_string(rounds)
+                              + ", \"diameterMm\": 1, \"heightMm\": 50, \"weightKg\": 0.5},\n    "
+                              + "{\"moldId\": \"BOX\", \"qty\": " + std::to_string(boxes)
+                              + ", \"footprintXMm\": " + Num(boxX) + ", \"footprintZMm\": " + Num(boxZ)
+                              + ", \"heightMm\": 50, \"weightKg\": 0.5}";
+    return "{\n  \"layoutName\": \"" + name + "\",\n  \"clearanceMinMm\": " + Num(clearance)
+           + ",\n  \"clearanceTargetMm\": " + Num(clearance) + ",\n"
+           + (rings ? "  \"layoutSearchProfile\": {\"qUsePolarRings\": true},\n" : "")
+           + "  \"arm\": " + OffsetArmWithRisers(spider, risers) + ",\n  \"molds\": [" + molds + "\n  ]\n}\n";
 }
 
 // 999 kinds of 20 to 69 mm, every third round.
@@ -383,6 +411,14 @@ std::vector<Case> Cases()
          Handoff("999 x 30 mm offset", 20, 40, OffsetArm(2000), {{"SMALL", 30, 25}}, 999, true)},
         {"offset_999_distinct_risers",
          Handoff("999 distinct offset", 5, 30, OffsetArm(3000), distinct, 1, true)},
+        {"dense_900x1mm_99_boxes",
+         DenseMix("dense 900 x 1 mm, 99 boxes", 5000, "200, 800", 900, 1500, 900, 99, 3, false)},
+        {"dense_900x1mm_99_boxes_rings",
+         DenseMix("dense 900 x 1 mm, 99 boxes, polar rings", 5000, "200, 800", 900, 1500, 900, 99, 3, true)},
+        {"dense_500x1mm_60_boxes",
+         DenseMix("dense 500 x 1 mm, 60 boxes", 3500, "300", 500, 1000, 600, 60, 3, false)},
+        {"dense_950x1mm_49_boxes_no_riser",
+         DenseMix("dense 950 x 1 mm, 49 boxes", 5000, "", 950, 1500, 900, 49, 3, false)},
     };
 }
 
@@ -509,6 +545,7 @@ int main(int argc, char** argv)
     int random = 0;
     int cores = 0;
     int slowest = 5;
+    bool work1and2 = true;
     for (int i = 1; i < argc; ++i) {
         const std::string key = argv[i];
         if (key == "--dense") {
@@ -517,6 +554,10 @@ int main(int argc, char** argv)
         }
         if (key == "--raise") {
             raiseRow = true;
+            continue;
+        }
+        if (key == "--no-work") {
+            work1and2 = false;
             continue;
         }
         if (i + 1 >= argc)
@@ -564,8 +605,10 @@ int main(int argc, char** argv)
     sched_getaffinity(0, sizeof allowed, &allowed);
     std::printf("scheduler handoff (program %s, %d of the machine's %u cores)\n", program.c_str(),
                 CPU_COUNT(&allowed), std::thread::hardware_concurrency());
-    std::printf("  %-40s %4s %4s %9s %9s %10s %9s %8s %5s  %s\n", "case", "run", "exit", "wall s", "cpu s",
-                "peak MiB", "workbook", "solve s", "runs", termAfter > 0 ? "s after SIGTERM" : "placed");
+    const bool workColumn = work1and2 && termAfter <= 0 && CPU_COUNT(&allowed) > 2;
+    std::printf("  %-40s %4s %4s %9s %9s %10s %9s %8s %5s  %s%s\n", "case", "run", "exit", "wall s", "cpu s",
+                "peak MiB", "workbook", "solve s", "runs", termAfter > 0 ? "s after SIGTERM" : "placed",
+                workColumn ? "  work: cpu s on 1, 2 and all cores; all:2, all:1; placed alike" : "");
     int failures = 0;
     const std::vector<Case> cases = !caseFolder.empty() ? FolderCases(caseFolder)
                                     : random > 0        ? RandomCases(random, seed)
@@ -606,8 +649,45 @@ int main(int argc, char** argv)
                 std::printf("%.2f\n", o.afterTerm);
             const std::string placed =
                 o.killed || termAfter > 0 ? std::string("-") : PlacedText(work / "steps_replay_result.json");
-            if (!o.killed && termAfter <= 0)
-                std::printf("%s\n", placed.c_str());
+            if (!o.killed && termAfter <= 0) {
+                std::printf("%s", placed.c_str());
+                if (workColumn && !o.killed) {
+                    // The same handoff on one core and on two: the processor time each takes.
+                    const auto onCores = [&](int n, std::string& placedThere) {
+                        cpu_set_t kept;
+                        CPU_ZERO(&kept);
+                        int taken = 0;
+                        for (int cpu = 0; cpu < CPU_SETSIZE && taken < n; ++cpu)
+                            if (CPU_ISSET(cpu, &allowed)) {
+                                CPU_SET(cpu, &kept);
+                                ++taken;
+                            }
+                        sched_setaffinity(0, sizeof kept, &kept);
+                        fs::remove(workbook, error);  // else the program opens the one written
+                        fs::remove(work / "steps_replay_result.json", error);
+                        const bench::LoggedRun r =
+                            Run({programCopy.string(), "--scheduler-layout", handoff.filename().string(),
+                                 "--replay", "steps.jsonl", "--replay-exit"},
+                                scratch / (c.name + ".log"), 0, limit);
+                        sched_setaffinity(0, sizeof allowed, &allowed);
+                        fs::remove_all(programCopy.parent_path() / "tmp", error);
+                        placedThere = r.killed || r.exitCode != 0 || !fs::exists(workbook)
+                                          ? std::string("-")
+                                          : PlacedText(work / "steps_replay_result.json");
+                        return r;
+                    };
+                    std::string placed1;
+                    std::string placed2;
+                    const bench::LoggedRun one = onCores(1, placed1);
+                    const bench::LoggedRun two = onCores(2, placed2);
+                    std::printf("  %6.2f %6.2f %6.2f  %5.2f %5.2f  %s", one.cpu, two.cpu, o.cpu,
+                                two.cpu > 0 ? o.cpu / two.cpu : 0.0, one.cpu > 0 ? o.cpu / one.cpu : 0.0,
+                                placed1 == placed && placed2 == placed ? "same" : "DIFFERENT");
+                    if (placed1 != placed || placed2 != placed)
+                        ++failures;
+                }
+                std::printf("\n");
+            }
             std::fflush(stdout);
             timed.push_back({c.name, run, o, placed});
             if (termAfter <= 0 && (o.exitCode != 0 || !written))

@@ -43,11 +43,13 @@ bool AttemptDropped()
 void CountSearchWork(std::int64_t amount)
 {
     t_context.work += amount;
+    if (t_context.watch)
+        t_context.watch->Counted(t_context.work, t_context.steps);
 }
 
-bool SearchWorkSpent()
+bool AttemptWorkSpent()
 {
-    return (t_context.workBudget > 0 && t_context.work >= t_context.workBudget) || StepWorkSpent();
+    return (t_context.workBudget > 0 && t_context.work >= t_context.workBudget) || AttemptStepsSpent();
 }
 
 void CountGridPositions(std::int64_t amount)
@@ -55,22 +57,25 @@ void CountGridPositions(std::int64_t amount)
     t_context.gridPositions += amount;
 }
 
-bool GridWorkSpent()
+bool AttemptGridSpent()
 {
-    return (t_context.gridBudget > 0 && t_context.gridPositions >= t_context.gridBudget) || StepWorkSpent();
+    return (t_context.gridBudget > 0 && t_context.gridPositions >= t_context.gridBudget)
+           || AttemptStepsSpent();
 }
 
 void CountSearchSteps(std::int64_t amount)
 {
     t_context.steps += amount;
+    if (t_context.watch)
+        t_context.watch->Counted(t_context.work, t_context.steps);
 }
 
-bool StepWorkSpent()
+bool AttemptStepsSpent()
 {
     return t_context.stepBudget > 0 && t_context.steps >= t_context.stepBudget;
 }
 
-bool StepCeilingReached()
+bool AttemptStepCeilingReached()
 {
     return t_context.stepBudget > 0 && t_context.steps / 2 >= t_context.stepBudget;
 }
@@ -94,7 +99,7 @@ SearchDeadline MakeSearchDeadline(const SolveOptions& options)
 
 bool IsDeadlinePassed(const SearchDeadline* deadline)
 {
-    if (SearchStopRequested() || SearchWorkSpent() || AttemptDropped())
+    if (SearchStopRequested() || AttemptWorkSpent() || AttemptDropped())
         return true;
     if (!deadline || !deadline->active)
         return false;

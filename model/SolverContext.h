@@ -36,6 +36,16 @@ struct SearchStats {
     bool operator==(const SearchStats&) const = default;
 };
 
+// Told what the running attempt has counted so far, each time it counts: a search that spreads its
+// attempts over threads drops one as soon as the attempts before it have surely spent its budget.
+class AttemptCountWatch {
+public:
+    virtual void Counted(std::int64_t work, std::int64_t steps) = 0;
+
+protected:
+    ~AttemptCountWatch() = default;
+};
+
 // Per-thread state of the running search.
 struct SolverThreadContext {
     SearchStats* stats = nullptr;  // not owned
@@ -58,6 +68,8 @@ struct SolverThreadContext {
     // Set by a search for an attempt it spread to another thread once the attempts before it in
     // order have spent the search's budget: its result will never be looked at.
     const std::atomic<bool>* dropped = nullptr;
+    // Told of every count of the running attempt (not owned; null: none).
+    AttemptCountWatch* watch = nullptr;
 };
 
 // The calling thread's context (thread-local).
@@ -84,19 +96,19 @@ bool AttemptDropped();
 // Adds to the running attempt's counted work.
 void CountSearchWork(std::int64_t amount);
 // The running attempt has spent its work budget or its step budget.
-bool SearchWorkSpent();
+bool AttemptWorkSpent();
 // Adds to the grid positions the running attempt walked.
 void CountGridPositions(std::int64_t amount);
 // The running attempt has spent its grid budget or its step budget.
-bool GridWorkSpent();
+bool AttemptGridSpent();
 // Adds to the steps the running attempt's placement searches took.
 void CountSearchSteps(std::int64_t amount);
 // The running attempt has a step budget and has spent it.
-bool StepWorkSpent();
+bool AttemptStepsSpent();
 // The running attempt has taken twice its step budget: past the budget its first pass still
 // places the copies left, without the grid; past twice it, it searches for none of them, so an
 // attempt's steps stay within about twice its budget whatever the request.
-bool StepCeilingReached();
+bool AttemptStepCeilingReached();
 
 // Now on the monotonic clock, in nanoseconds.
 std::int64_t SteadyClockNs();

@@ -663,7 +663,7 @@ bool AddsGridCandidates(SequenceVariant variant)
 
 bool WalksGrid(SequenceVariant variant)
 {
-    return AddsGridCandidates(variant) && !GridWorkSpent();
+    return AddsGridCandidates(variant) && !AttemptGridSpent();
 }
 
 std::int64_t GridSearchPositions(const PendingMold& entry, std::size_t listed)
@@ -971,7 +971,7 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
     const bool grid = WalksGrid(variant);
     if (grid)
         CountGridPositions(GridSearchPositions(entry, placements.size()));
-    if (SearchStopRequested() || AttemptDropped() || StepCeilingReached())
+    if (SearchStopRequested() || AttemptDropped() || AttemptStepCeilingReached())
         return false;  // the passes then run out at once: what is placed stays
     // The steps left of the attempt's budget: its grid walk stops once it has taken them, so the
     // outcome depends on them alone. One that stopped short is not remembered, and a remembered
@@ -1007,7 +1007,13 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
     const PlacementSearchFigures figures{entry.length, entry.width, entry.round, radiusLimit,
                                          grid ? searchClass : -searchClass};
     PlacementSearchOutcome known;
-    const bool remembered = memo->FindPlacementSearch(figures, placements, known);
+    bool remembered = memo->FindPlacementSearch(figures, placements, known);
+    // Another attempt running the same search on another thread works it out once for both; the
+    // claim is let go before the steps are counted, as counting may hold this attempt back (see
+    // SolverThreadContext::watch).
+    const bool claimed =
+        !remembered && memo->sharedByThreads && memo->placements.FindOrClaim(figures, placements, known);
+    remembered = remembered || (memo->sharedByThreads && !claimed);
     if (remembered && known.steps < left) {
         CountSearchSteps(known.steps);
         if (known.found)
@@ -1015,12 +1021,20 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
         return known.found;
     }
     PlacementSearchOutcome outcome;
-    std::tie(outcome.found, outcome.steps) = search(outcome.position);
+    try {
+        std::tie(outcome.found, outcome.steps) = search(outcome.position);
+        if (!cut && !remembered)
+            memo->placements.Add(figures, placements, outcome);
+    } catch (...) {
+        if (claimed)
+            memo->placements.Release(figures, placements);
+        throw;
+    }
+    if (claimed)
+        memo->placements.Release(figures, placements);
     CountSearchSteps(outcome.steps);
     if (outcome.found)
         result = outcome.position;
-    if (!cut && !remembered)
-        memo->placements.Add(figures, placements, outcome);
     return outcome.found;
 }
 

@@ -24,7 +24,6 @@ namespace {
 
 thread_local std::int32_t t_attemptThreads = 1;
 thread_local std::int64_t t_spreadAfterNs = kDefaultSpreadAfterNs;
-thread_local std::int64_t t_searchWorkBudget = kSearchWorkBudget;
 
 // -1 when a is better on this key, 1 when b is, 0 when equal within the tolerance.
 int CompareSmaller(double a, double b, double tolerance)
@@ -79,8 +78,7 @@ struct SearchInputs {
     Length clearance = 0;
     std::int32_t heldBackMold = -1;
     SearchEnd end = SearchEnd::BestLayout;
-    std::int64_t workBudget = kSearchWorkBudget;  // of the attempts together
-    std::int64_t stepBudget = kSearchStepBudget;  // of the attempts together
+    std::int64_t budget = kSearchStepBudget;  // of the attempts together (see SearchCost); 0: none
 };
 
 // What an attempt counted: its work and its placement searches' steps.
@@ -100,10 +98,7 @@ struct SearchCount {
         work += attempt.work;
         steps += attempt.steps;
     }
-    bool Spent(const SearchInputs& in) const
-    {
-        return work >= in.workBudget || steps + kStepsPerWork * work >= in.stepBudget;
-    }
+    bool Spent(const SearchInputs& in) const { return in.budget > 0 && SearchCost(work, steps) >= in.budget; }
 };
 
 AttemptCount CountSince(const AttemptCount& before)
@@ -144,76 +139,205 @@ LayoutResult RunAttempt(const SearchInputs& in, const ArmModel& arm, std::size_t
 // Per riser, the counts of each leading attempt (variant x polar-ring flag).
 using AttemptWorks = std::vector<std::vector<AttemptCount>>;
 
+// The book of a spread search's jobs, in the order they start: what each has counted so far and
+// once it ended. A job surely past the search's budget (the jobs before it have counted that much
+// already) never starts, or is dropped at its next count, as one after another it would never
+// run. A job the counts so far make likely to fall past the budget waits, unstarted or at its next
+// count, until a job before it ends: the threads then do about the work one thread would, however
+// many there are, and a job that waited and still falls within the budget goes on as it would
+// have. Which jobs run to their end, and so the result, depends on the counts alone.
+class SpreadBook {
+public:
+    SpreadBook(const SearchInputs& in, std::size_t jobs) : in_(in), jobs_(jobs)
+    {
+        for (Job& job : jobs_) {
+            job.liveWork.store(0);
+            job.liveSteps.store(0);
+            job.dropped.store(false);
+        }
+    }
+
+    // The next job to run, or none when every job is taken or the rest are surely past the budget.
+    std::optional<std::size_t> Take()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (closed_ || next_ >= jobs_.size())
+                return std::nullopt;
+            const std::size_t j = next_;
+            if (SurelySpent(j)) {
+                closed_ = true;
+                changed_.notify_all();
+                return std::nullopt;
+            }
+            if (!LikelySpent(j)) {
+                ++next_;
+                return j;
+            }
+            WaitForChange(lock);
+        }
+    }
+
+    void Ended(std::size_t j, const AttemptCount& done)
+    {
+        const std::lock_guard lock(mutex_);
+        Job& job = jobs_[j];
+        job.done = done;
+        job.ended.store(true);
+        if (!job.dropped.load()) {
+            endedMost_ = std::max(endedMost_, SearchCost(done.work, done.steps));
+            anyEnded_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    const std::atomic<bool>& Dropped(std::size_t j) const { return jobs_[j].dropped; }
+    AttemptCount Done(std::size_t j) const { return jobs_[j].done; }
+    std::size_t Left()
+    {
+        const std::lock_guard lock(mutex_);
+        return closed_ ? 0 : jobs_.size() - next_;
+    }
+
+    // Publishes a running job's counts; now and then drops it, or holds it, as above. The caller
+    // holds no claim on a memo's step (see ListMemo::FindOrClaim), so the jobs before it never
+    // wait for it.
+    void Counted(std::size_t j, std::int64_t work, std::int64_t steps)
+    {
+        Job& job = jobs_[j];
+        job.liveWork.store(work, std::memory_order_relaxed);
+        job.liveSteps.store(steps, std::memory_order_relaxed);
+        if ((++job.counts & 15) != 0 || j == 0)
+            return;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (SurelySpent(j)) {
+                job.dropped.store(true, std::memory_order_relaxed);
+                return;
+            }
+            if (!LikelySpent(j) || SearchStopRequested())
+                return;
+            WaitForChange(lock);
+        }
+    }
+
+private:
+    struct Job {
+        std::atomic<std::int64_t> liveWork;
+        std::atomic<std::int64_t> liveSteps;
+        std::atomic<bool> ended{false};
+        std::atomic<bool> dropped;
+        AttemptCount done;  // once ended
+        std::uint32_t counts = 0;  // the job's own thread's
+    };
+
+    std::int64_t LiveCost(const Job& job) const
+    {
+        return SearchCost(job.liveWork.load(std::memory_order_relaxed),
+                          job.liveSteps.load(std::memory_order_relaxed));
+    }
+
+    // The jobs before j have counted the search's budget already, ended or not.
+    bool SurelySpent(std::size_t j) const
+    {
+        SearchCount count;
+        for (std::size_t i = 0; i < j; ++i) {
+            const Job& job = jobs_[i];
+            count.Add(job.ended.load() ? job.done
+                                       : AttemptCount{job.liveWork.load(std::memory_order_relaxed),
+                                                      job.liveSteps.load(std::memory_order_relaxed)});
+        }
+        return count.Spent(in_);
+    }
+
+    // The jobs before j will likely count the search's budget: each still running as much as the
+    // costliest job ended or running so far, and before any ended over a third of the budget (the
+    // costly attempts of a request of a thousand copies each take about that): three start at once. Under the lock.
+    bool LikelySpent(std::size_t j) const
+    {
+        if (in_.budget <= 0)
+            return false;
+        std::int64_t most = anyEnded_ ? endedMost_ : in_.budget / 3 + 1;
+        for (std::size_t i = 0; i < j; ++i)
+            if (!jobs_[i].ended.load())
+                most = std::max(most, LiveCost(jobs_[i]));
+        std::int64_t likely = 0;
+        for (std::size_t i = 0; i < j && likely < in_.budget; ++i) {
+            const Job& job = jobs_[i];
+            likely += job.ended.load() ? SearchCost(job.done.work, job.done.steps) : most;
+        }
+        return likely >= in_.budget;
+    }
+
+    // Until a job ends, or a while passes (the running ones count on, a stop may be asked).
+    void WaitForChange(std::unique_lock<std::mutex>& lock)
+    {
+        changed_.wait_for(lock, std::chrono::milliseconds(20));
+    }
+
+    const SearchInputs& in_;
+    std::vector<Job> jobs_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t next_ = 0;
+    bool closed_ = false;
+    bool anyEnded_ = false;
+    std::int64_t endedMost_ = 0;
+};
+
+// Tells the book of one job's counts.
+class JobWatch final : public AttemptCountWatch {
+public:
+    JobWatch(SpreadBook& book, std::size_t job) : book_(book), job_(job) {}
+    void Counted(std::int64_t work, std::int64_t steps) override { book_.Counted(job_, work, steps); }
+
+private:
+    SpreadBook& book_;
+    std::size_t job_;
+};
+
 // Runs the leading attempts of every riser on up to `threads` threads, the calling one included,
 // sharing one memo per riser: a memo only ever gives back what the step would work out again, so
 // an attempt's result does not depend on the thread that ran it or on what the others had
 // finished. An attempt that ran out of memory stays empty; any other failure is raised again on
 // the calling thread.
-std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const SearchInputs& in,
-                                                                         std::span<const RiserPlan> risers,
-                                                                         std::span<SearchMemo* const> memos,
-                                                                         std::size_t threads,
-                                                                         AttemptWorks& works)
+std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(
+    const SearchInputs& in, std::span<const RiserPlan> risers, std::span<SearchMemo* const> memos,
+    const AttemptPlan& plan, std::size_t threads, AttemptWorks& works)
 {
     const std::size_t flags = in.polarFlags.size();
     std::vector<std::vector<std::optional<LayoutResult>>> outcomes(risers.size());
     works.assign(risers.size(), std::vector<AttemptCount>(in.variants.size() * flags));
     // The jobs in the order the attempts start (see RunLayoutSearch).
     std::vector<AttemptJob> jobs;
-    for (std::size_t r = 0; r < risers.size(); ++r) {
+    for (std::size_t r = 0; r < risers.size(); ++r)
         outcomes[r].resize(in.variants.size() * flags);
-        for (std::size_t f = 0; f < flags; ++f)
-            for (std::size_t v = 0; v < in.variants.size(); ++v)
-                if (risers[r].leaders[v] == v)
-                    jobs.push_back({r, v, f});
-    }
-    std::atomic<std::size_t> next{0};
+    for (const PlannedAttempt& a : plan.startOrder)
+        if (risers[a.riser].leaders[a.variant] == a.variant)
+            jobs.push_back({a.riser, a.variant, a.flag});
+    SpreadBook book(in, jobs.size());
     std::mutex failureMutex;
     std::exception_ptr failure;
-    // Each job's counted work and steps once it ended (-1 before): a job after finished ones of at
-    // least one of the search's budgets is left out, as the attempts are taken in job order and it
-    // never would be.
-    std::vector<std::atomic<std::int64_t>> jobWork(jobs.size());
-    std::vector<std::atomic<std::int64_t>> jobSteps(jobs.size());
-    // A job not ended once those before it have spent a budget is dropped: it ends at its next
-    // step, as its result, cut off in job order, would never be looked at.
-    std::vector<std::atomic<bool>> dropped(jobs.size());
-    for (std::size_t j = 0; j < jobs.size(); ++j) {
-        jobWork[j].store(-1);
-        jobSteps[j].store(-1);
-        dropped[j].store(false);
-    }
-    const auto beyondBudget = [&](std::size_t j) {
-        SearchCount before;
-        for (std::size_t i = 0; i < j; ++i)
-            before.Add({std::max<std::int64_t>(jobWork[i].load(), 0),
-                        std::max<std::int64_t>(jobSteps[i].load(), 0)});
-        return before.Spent(in);
-    };
-    const auto dropBeyondBudget = [&](std::size_t ended) {
-        for (std::size_t j = ended + 1; j < jobs.size(); ++j)
-            if (jobWork[j].load() < 0 && beyondBudget(j))
-                dropped[j].store(true);
-    };
     const auto runJob = [&](std::size_t j) {
         const AttemptJob& job = jobs[j];
-        if (beyondBudget(j))
-            return;
+        bool reported = false;
         try {
             SolverContextScope scope(nullptr, in.clearance);
-            CurrentSolverContext().dropped = &dropped[j];
+            JobWatch watch(book, j);
+            CurrentSolverContext().dropped = &book.Dropped(j);
+            CurrentSolverContext().watch = &watch;
             SearchMemoScope memoScope(memos[job.riser]);
             struct Count {  // also when the attempt throws
-                std::atomic<std::int64_t>& work;
-                std::atomic<std::int64_t>& steps;
+                SpreadBook& book;
+                std::size_t j;
                 AttemptCount before;
+                bool& reported;
                 ~Count()
                 {
-                    const AttemptCount done = CountSince(before);
-                    steps.store(done.steps);
-                    work.store(done.work);  // last: a job with its work stored has ended
+                    book.Ended(j, CountSince(before));
+                    reported = true;
                 }
-            } count{jobWork[j], jobSteps[j], CountNow()};
+            } count{book, j, CountNow(), reported};
             outcomes[job.riser][job.variant * flags + job.flag] =
                 RunAttempt(in, risers[job.riser].arm, job.variant, job.flag);
         } catch (const std::bad_alloc&) {
@@ -223,12 +347,12 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
             if (!failure)
                 failure = std::current_exception();
         }
+        if (!reported)  // failed before it began
+            book.Ended(j, {});
     };
     const auto work = [&] {
-        for (std::size_t j = next++; j < jobs.size(); j = next++) {
-            runJob(j);
-            dropBeyondBudget(j);
-        }
+        while (const std::optional<std::size_t> j = book.Take())
+            runJob(*j);
     };
     // A short search finishes on the calling thread alone. One still running after the spread
     // time gets pool threads for the attempts not yet begun, called by a watcher that then helps
@@ -243,10 +367,10 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
     };
     if (threads > 1 && jobs.size() > 1) {
         const std::chrono::nanoseconds spreadAfter(t_spreadAfterNs);
-        const auto watch = [spread, spreadAfter, &jobs, &next, threads, &help, &work] {
+        const auto watch = [spread, spreadAfter, &book, threads, &help, &work] {
             if (!spread->EnterAfter(spreadAfter))
                 return;
-            const std::size_t left = jobs.size() - std::min<std::size_t>(next, jobs.size());
+            const std::size_t left = book.Left();
             const std::size_t joining = std::min(threads - 1, left);
             try {
                 for (std::size_t t = 1; t < joining; ++t)
@@ -266,8 +390,7 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
     if (failure)
         std::rethrow_exception(failure);
     for (std::size_t j = 0; j < jobs.size(); ++j)
-        works[jobs[j].riser][jobs[j].variant * flags + jobs[j].flag] = {
-            std::max<std::int64_t>(jobWork[j].load(), 0), std::max<std::int64_t>(jobSteps[j].load(), 0)};
+        works[jobs[j].riser][jobs[j].variant * flags + jobs[j].flag] = book.Done(j);
     return outcomes;
 }
 
@@ -284,12 +407,15 @@ LayoutResult RunSpreadSearch(const SearchInputs& in, const ArmModel& arm,
         plan.leaders = AlikeVariantLeaders(in.variants, in.molds, PlacedQuantities(in), plan.arm);
         risers.push_back(std::move(plan));
     }
+    const AttemptPlan plan = PlanAttempts(risers.size(), in.variants.size(), in.polarFlags.size());
     std::vector<SearchMemo*> memos;
-    for (const RiserPlan& plan : risers)
-        memos.push_back(&work.AddMemo(plan.arm, earlier, earlierMap));
+    for (const RiserPlan& riserPlan : risers) {
+        memos.push_back(&work.AddMemo(riserPlan.arm, earlier, earlierMap));
+        memos.back()->sharedByThreads = true;
+    }
     AttemptWorks works;
     const std::vector<std::vector<std::optional<LayoutResult>>> outcomes =
-        RunLeadingAttempts(in, risers, memos, threads, works);
+        RunLeadingAttempts(in, risers, memos, plan, threads, works);
 
     const std::size_t flags = in.polarFlags.size();
     // The attempts the budgets let start, taken in the order they start in.
@@ -297,25 +423,24 @@ LayoutResult RunSpreadSearch(const SearchInputs& in, const ArmModel& arm,
                                            std::vector<bool>(in.variants.size() * flags, false));
     SearchCount searchCount;
     bool workCut = false;
-    for (std::size_t r = 0; r < risers.size() && !workCut; ++r) {
-        for (std::size_t f = 0; f < flags && !workCut; ++f) {
-            for (std::size_t v = 0; v < in.variants.size(); ++v) {
-                if (searchCount.Spent(in)) {
-                    workCut = true;
-                    break;
-                }
-                started[r][v * flags + f] = true;
-                if (risers[r].leaders[v] == v)
-                    searchCount.Add(works[r][v * flags + f]);
-            }
+    for (const PlannedAttempt& a : plan.startOrder) {
+        if (searchCount.Spent(in)) {
+            workCut = true;
+            break;
         }
+        started[a.riser][plan.Slot(a)] = true;
+        if (risers[a.riser].leaders[a.variant] == a.variant)
+            searchCount.Add(works[a.riser][plan.Slot(a)]);
     }
     LayoutResult best;
     bool haveResult = false;
-    for (std::size_t r = 0; r < risers.size(); ++r) {
-        for (std::size_t v = 0; v < in.variants.size(); ++v) {
-            for (std::size_t f = 0; f < flags; ++f) {
-                if (!started[r][v * flags + f])
+    {
+        for (const PlannedAttempt& a : plan.compareOrder) {
+            const std::size_t r = a.riser;
+            const std::size_t v = a.variant;
+            const std::size_t f = a.flag;
+            {
+                if (!started[r][plan.Slot(a)])
                     continue;
                 const std::size_t leader = risers[r].leaders[v];
                 const std::optional<LayoutResult>& ran = outcomes[r][leader * flags + f];
@@ -348,6 +473,21 @@ LayoutResult RunSpreadSearch(const SearchInputs& in, const ArmModel& arm,
 }
 
 }  // namespace
+
+AttemptPlan PlanAttempts(std::size_t risers, std::size_t variants, std::size_t flags)
+{
+    AttemptPlan plan;
+    plan.flags = flags;
+    for (std::size_t r = 0; r < risers; ++r) {
+        for (std::size_t f = 0; f < flags; ++f)
+            for (std::size_t v = 0; v < variants; ++v)
+                plan.startOrder.push_back({r, v, f});
+        for (std::size_t v = 0; v < variants; ++v)
+            for (std::size_t f = 0; f < flags; ++f)
+                plan.compareOrder.push_back({r, v, f});
+    }
+    return plan;
+}
 
 std::vector<Length> ListRiserHeights(const ArmModel& arm, const SolveOptions& options)
 {
@@ -446,7 +586,10 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
     // A search asked only whether every copy is placed has its answer at the first attempt placing all.
     const auto placedAll = [&] { return in.end == SearchEnd::FirstPlacingAll && anyPlacedAll; };
     const std::size_t flags = polarFlags.size();
-    for (const Length riser : ListRiserHeights(arm, opts)) {
+    const std::vector<Length> riserHeights = ListRiserHeights(arm, opts);
+    const AttemptPlan plan = PlanAttempts(riserHeights.size(), variants.size(), flags);
+    for (std::size_t r = 0; r < riserHeights.size(); ++r) {
+        const Length riser = riserHeights[r];
         if (placedAll() || searchWorkSpent())
             break;
         if (anyRan && IsDeadlinePassed(deadline)) {
@@ -464,19 +607,19 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
         // The riser's results by variant and flag: its attempts start with every variant's plain one
         // and then the polar-ring ones, and are compared variant by variant once they have ended.
         std::vector<std::optional<LayoutResult>> results(variants.size() * flags);
-        bool stopped = false;
-        for (std::size_t f = 0; f < flags && !stopped; ++f) {
-            for (std::size_t v = 0; v < variants.size(); ++v) {
-                if (placedAll() || searchWorkSpent()) {
-                    stopped = true;
+        for (const PlannedAttempt& a : plan.startOrder) {
+            if (a.riser != r)
+                continue;
+            const std::size_t f = a.flag;
+            const std::size_t v = a.variant;
+            {
+                if (placedAll() || searchWorkSpent())
                     break;
-                }
                 if (anyRan && IsDeadlinePassed(deadline)) {
                     // One break for each variant that leaves an attempt out.
                     const std::size_t cut = f + 1 < flags ? variants.size() : variants.size() - v;
                     for (std::size_t i = 0; opts.collectStats && i < cut; ++i)
                         AddSearchCount(stats.timedOutBreaks);
-                    stopped = true;
                     break;
                 }
                 if (opts.collectStats)
@@ -486,8 +629,8 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
                 const AttemptCount countBefore = CountNow();
                 try {
                     const std::size_t leader = leaders.empty() ? v : leaders[v];
-                    const std::optional<LayoutResult>& leaderResult = results[leader * flags + f];
-                    std::optional<LayoutResult>& result = results[v * flags + f];
+                    const std::optional<LayoutResult>& leaderResult = results[plan.Slot({r, leader, f})];
+                    std::optional<LayoutResult>& result = results[plan.Slot(a)];
                     if (leader != v && leaderResult.has_value()) {
                         // An alike attempt runs step for step as its leader did; only the name differs.
                         result = *leaderResult;
@@ -506,7 +649,10 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
                     searchCount.Add(CountSince(countBefore));
             }
         }
-        for (std::optional<LayoutResult>& result : results) {
+        for (const PlannedAttempt& a : plan.compareOrder) {
+            if (a.riser != r)
+                continue;
+            std::optional<LayoutResult>& result = results[plan.Slot(a)];
             if (result && (!haveResult || IsBetterLayoutResult(*result, best))) {
                 best = std::move(*result);
                 haveResult = true;
@@ -593,8 +739,7 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
         SearchInputs in{
             molds, quantities, manualMoves, variants, polarFlags, opts, EffectiveClearances(opts).target};
         in.end = end;
-        in.workBudget = t_searchWorkBudget;
-        in.stepBudget = CurrentSearchStepBudget();
+        in.budget = CurrentSolveBudgets().searchSteps;
 
         // The search's memos, one per riser: its work, which it leaves when asked.
         const MoldIndexMap earlierMap =
@@ -651,16 +796,6 @@ AttemptThreadsScope::~AttemptThreadsScope()
 {
     t_attemptThreads = previousThreads_;
     t_spreadAfterNs = previousSpreadAfterNs_;
-}
-
-SearchWorkBudgetScope::SearchWorkBudgetScope(std::int64_t budget) : previous_(t_searchWorkBudget)
-{
-    t_searchWorkBudget = budget;
-}
-
-SearchWorkBudgetScope::~SearchWorkBudgetScope()
-{
-    t_searchWorkBudget = previous_;
 }
 
 std::int32_t CurrentAttemptThreads()

@@ -9,6 +9,7 @@
 #include "solver/SearchEnd.h"
 #include "solver/SearchMemo.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -16,7 +17,7 @@
 // The multi-start search: one attempt per riser height, ordering variant and polar-ring flag,
 // keeping the best result by IsBetterLayoutResult, compared in that order (the earlier one on a
 // tie). The attempts start riser by riser, each riser's plain attempts of every variant before its
-// polar-ring ones, so a search its budgets end (see kSearchWorkBudget) has tried every variant
+// polar-ring ones, so a search its budgets end (see kSearchStepBudget) has tried every variant
 // first; what ran is then compared in the order above, and a search that runs every attempt gives
 // the same result as in any other order of running them.
 // An attempt whose variant runs alike with an earlier one of the same riser and flag (the same
@@ -52,21 +53,31 @@ private:
     std::int64_t previousSpreadAfterNs_;
 };
 
-// Sets the calling thread's search work budget (kSearchWorkBudget unless set) for the searches it
-// starts while the scope lives; the previous one comes back after it.
-class SearchWorkBudgetScope {
-public:
-    explicit SearchWorkBudgetScope(std::int64_t budget);
-    ~SearchWorkBudgetScope();
-    SearchWorkBudgetScope(const SearchWorkBudgetScope&) = delete;
-    SearchWorkBudgetScope& operator=(const SearchWorkBudgetScope&) = delete;
-
-private:
-    std::int64_t previous_;
-};
-
 // The calling thread's attempt thread count (see AttemptThreadsScope).
 std::int32_t CurrentAttemptThreads();
+
+// One attempt of a search: indices into its risers, variants and polar-ring flags.
+struct PlannedAttempt {
+    std::size_t riser = 0;
+    std::size_t variant = 0;
+    std::size_t flag = 0;
+
+    bool operator==(const PlannedAttempt&) const = default;
+};
+
+// The attempts of a search, in the order they start and spend its budget (riser by riser, each
+// riser's plain attempts of every variant before its polar-ring ones) and in the order their
+// results are compared (riser, variant, flag: the earlier one wins a tie). A search run one attempt
+// after another and one spread over threads both read it.
+struct AttemptPlan {
+    std::size_t flags = 0;
+    std::vector<PlannedAttempt> startOrder;
+    std::vector<PlannedAttempt> compareOrder;
+
+    // Where an attempt's result sits among its riser's: variant by variant, flag by flag.
+    std::size_t Slot(const PlannedAttempt& a) const { return a.variant * flags + a.flag; }
+};
+AttemptPlan PlanAttempts(std::size_t risers, std::size_t variants, std::size_t flags);
 
 // 0 first, then the offset arm's positive riser heights when qUseOffsetArmRiser; ascending, unique.
 std::vector<Length> ListRiserHeights(const ArmModel& arm, const SolveOptions& options);

@@ -6,6 +6,7 @@
 #include "solver/SolverGeometry.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <shared_mutex>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // Outcomes of a step that reads nothing but a placement list, a few figures (Figures: equality
@@ -48,6 +50,33 @@ public:
         held_ += placements.size();
         index_.emplace(hash, entries_.size());
         entries_.push_back({figures, {placements.begin(), placements.end()}, outcome});
+    }
+
+    // Finds the outcome or claims working it out: true when the caller is to work it out (and then
+    // Release it, after Add when it keeps the outcome), false when it is known (copied into out).
+    // While another thread works it out, waits for that: threads running alike steps at once work
+    // each out once, as one thread after another would.
+    bool FindOrClaim(const Figures& figures, std::span<const PlacedMold> placements, Outcome& out)
+    {
+        const std::uint64_t hash = Hash(figures, placements);
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (FindHashed(hash, figures, placements, out))
+                return false;
+            if (claimed_.insert(hash).second)
+                return true;
+            released_.wait(lock);
+        }
+    }
+
+    void Release(const Figures& figures, std::span<const PlacedMold> placements)
+    {
+        const std::uint64_t hash = Hash(figures, placements);
+        {
+            const std::unique_lock lock(mutex_);
+            claimed_.erase(hash);
+        }
+        released_.notify_all();
     }
 
 private:
@@ -100,6 +129,8 @@ public:
 
 private:
     mutable std::shared_mutex mutex_;
+    std::condition_variable_any released_;
+    std::unordered_set<std::uint64_t> claimed_;  // by hash: a clash only makes one thread wait
     std::vector<Entry> entries_;
     std::unordered_multimap<std::uint64_t, std::size_t> index_;
     std::size_t held_ = 0;
@@ -166,6 +197,9 @@ struct SearchMemo {
     ListMemo<PlacementSearchFigures, PlacementSearchOutcome> placements;
     // Read only: a finished search's memo, which outlives this one.
     const SearchMemo* earlier = nullptr;
+    // Attempts on several threads read and add to it at once: each placement search is then
+    // claimed before it is worked out (see ListMemo::FindOrClaim).
+    bool sharedByThreads = false;
     const MoldIndexMap* earlierMap = nullptr;
 
     bool FindPlacementSearch(const PlacementSearchFigures& figures, std::span<const PlacedMold> list,

@@ -233,11 +233,6 @@ struct AttemptState {
     std::size_t RemainingCount() const { return remaining.size() + (excessCount > 0 ? 1 : 0); }
 };
 
-// Read by every attempt, on whichever thread it runs.
-std::atomic<std::int64_t> g_attemptGridBudget{kAttemptGridBudget};
-std::atomic<std::int64_t> g_attemptStepBudget{kAttemptStepBudget};
-std::atomic<std::int64_t> g_searchStepBudget{kSearchStepBudget};
-
 // The attempt's own work count and budget while it runs; the caller's come back after it.
 class AttemptWorkScope {
 public:
@@ -414,7 +409,7 @@ bool RunDualRoad(LayoutResult& result, AttemptState& st, SpiderState& upper, Spi
     }
     st.toPlace.clear();
     auto postPasses = [&] {
-        if (ShouldRunPostPasses(options, st.RemainingCount()) && !SearchWorkSpent()) {
+        if (ShouldRunPostPasses(options, st.RemainingCount()) && !AttemptWorkSpent()) {
             CountCompaction(upper.placements.size() + lower.placements.size());
             CompactSpiderPair(upper, lower, molds, arm, spiderRadius);
         }
@@ -499,31 +494,6 @@ std::int64_t MaxCopiesOnArm(const MoldRecord& mold, Length radiusLimit, Length c
     return static_cast<std::int64_t>(perSpider) * (offsetArm ? 1 : 2);
 }
 
-AttemptGridBudgetScope::AttemptGridBudgetScope(std::int64_t budget)
-    : previous_(g_attemptGridBudget.exchange(budget))
-{}
-
-AttemptGridBudgetScope::~AttemptGridBudgetScope()
-{
-    g_attemptGridBudget.store(previous_);
-}
-
-StepBudgetScope::StepBudgetScope(std::int64_t attempt, std::int64_t search)
-    : previousAttempt_(g_attemptStepBudget.exchange(attempt)),
-      previousSearch_(g_searchStepBudget.exchange(search))
-{}
-
-StepBudgetScope::~StepBudgetScope()
-{
-    g_attemptStepBudget.store(previousAttempt_);
-    g_searchStepBudget.store(previousSearch_);
-}
-
-std::int64_t CurrentSearchStepBudget()
-{
-    return g_searchStepBudget.load();
-}
-
 void NoteSearchWorkSpent(LayoutResult& result, const SolveOptions& options)
 {
     const QString note = SolverTextFor(SolverText::WorkBudgetSpent, options);
@@ -575,7 +545,8 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
                                 SequenceVariant variant, const SolveOptions& options,
                                 const SearchDeadline* deadline, std::int32_t heldBackMold)
 {
-    const AttemptWorkScope work(kAttemptWorkBudget, g_attemptGridBudget.load(), g_attemptStepBudget.load());
+    const SolveBudgets budgets = CurrentSolveBudgets();
+    const AttemptWorkScope work(budgets.attemptWork, budgets.attemptGridPositions, budgets.attemptSteps);
     LayoutResult result;
     const bool offset = IsOffsetArm(arm);
     const Length spiderRadius = SetResultArmFigures(result, arm);
@@ -712,7 +683,7 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
     }
     if (constrained)
         result.notes.append(SolverTextFor(texts.manualNote, options));
-    if (SearchWorkSpent() || GridWorkSpent())
+    if (AttemptWorkSpent() || AttemptGridSpent())
         result.notes.append(SolverTextFor(SolverText::WorkBudgetSpent, options));
     return result;
 }

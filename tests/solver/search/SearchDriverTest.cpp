@@ -16,6 +16,17 @@
 
 namespace {
 
+// The default budgets with the given ones changed (0: no limit).
+SolveBudgets Budgets(std::int64_t attemptSteps, std::int64_t searchSteps,
+                     std::int64_t attemptGridPositions = kAttemptGridBudget)
+{
+    SolveBudgets budgets;
+    budgets.attemptSteps = attemptSteps;
+    budgets.searchSteps = searchSteps;
+    budgets.attemptGridPositions = attemptGridPositions;
+    return budgets;
+}
+
 const std::vector<MoldRecord> kTwoSmall{Mold("A", 400, 300, 300, 50)};
 const QString kWorkLimitNote = QStringLiteral(
     "The solve reached its work limit and stopped improving; the layout is the best found within it.");
@@ -291,7 +302,7 @@ TEST(SearchDriver, ASearchWorkBudgetEndsTheAttemptsAlikeOnAnyThreadCount)
         SolveOptions o = options;
         o.collectStats = counted;
         const AttemptThreadsScope scope(threads, 0);
-        const SearchWorkBudgetScope budget(40000);
+        const ProcessBudgetsScope budget(Budgets(kAttemptStepBudget, SearchCost(40000, 0)));
         return RunLayoutSearchUnconstrained(small, many, arm, o);
     };
     const LayoutResult alone = solve(1, false);
@@ -331,18 +342,19 @@ TEST(SearchDriver, PlainAttemptsOfEveryVariantStartBeforeThePolarRingOnes)
         SolveOptions o = options;
         o.collectStats = counted;
         const AttemptThreadsScope scope(threads, 0);
-        const SearchWorkBudgetScope work(budget);
+        const ProcessBudgetsScope work(Budgets(kAttemptStepBudget, budget));
         LayoutResult result = RunLayoutSearchUnconstrained(molds, quantities, arm, o);
         result.searchStats = SearchStats{};
         return result;
     };
-    std::int64_t plainWork = 0;
+    std::int64_t plainWork = 0;  // the plain attempts' cost to the search
     {
         const SolverContextScope context(nullptr, plain.clearanceTarget);
         for (const SequenceVariant variant : BuildVariantList(CopyNormalizedSearchOptions(plain))) {
-            const std::int64_t before = CurrentSolverContext().work;
+            const SolverThreadContext before = CurrentSolverContext();
             SolveLayoutAttempt(molds, quantities, CopyArmWithRiser(arm, 0), {}, variant, plain, nullptr);
-            plainWork += CurrentSolverContext().work - before;
+            plainWork += SearchCost(CurrentSolverContext().work - before.work,
+                                    CurrentSolverContext().steps - before.steps);
         }
     }
     ASSERT_GT(plainWork, 0);
@@ -354,7 +366,7 @@ TEST(SearchDriver, PlainAttemptsOfEveryVariantStartBeforeThePolarRingOnes)
         EXPECT_EQ(solve(polar, budget, 4, false), expected);
         EXPECT_EQ(solve(polar, budget, 1, true), expected);
     }
-    const LayoutResult plainOnly = solve(plain, kSearchWorkBudget, 1, false);
+    const LayoutResult plainOnly = solve(plain, kSearchStepBudget, 1, false);
     const LayoutResult past = solve(polar, plainWork * 2, 1, false);
     EXPECT_FALSE(IsBetterLayoutResult(plainOnly, past));
     EXPECT_EQ(solve(polar, plainWork * 2, 4, false), past);
@@ -376,7 +388,7 @@ TEST(SearchDriver, AGridBudgetLeavesTheGridOutAlikeOnAnyThreadCount)
     options.searchMode = SearchMode::Balanced;
     options.clearanceMin = options.clearanceTarget = 5 * kMm;
     const auto attempt = [&](std::int64_t budget) {
-        const AttemptGridBudgetScope grid(budget);
+        const ProcessBudgetsScope grid(Budgets(kAttemptStepBudget, kSearchStepBudget, budget));
         const SolverContextScope scope(nullptr, options.clearanceTarget);
         return SolveLayoutAttempt(molds, quantities, StraightArm(), {}, SequenceVariant::CompactTightness,
                                   options, nullptr);
@@ -392,7 +404,7 @@ TEST(SearchDriver, AGridBudgetLeavesTheGridOutAlikeOnAnyThreadCount)
         o.collectStats = counted;
         o.qUsePolarRings = true;  // two attempts of each variant share one memo
         const AttemptThreadsScope scope(threads, 0);
-        const AttemptGridBudgetScope grid(5000);
+        const ProcessBudgetsScope grid(Budgets(kAttemptStepBudget, kSearchStepBudget, 5000));
         return RunLayoutSearchUnconstrained(molds, quantities, StraightArm(), o);
     };
     const LayoutResult alone = solve(1, false);
@@ -436,7 +448,7 @@ TEST(SearchDriver, StepBudgetsEndAttemptsAndSearchesAlikeOnAnyThreadCount)
     for (const Case& c : cases) {
         const auto solve = [&](std::int32_t threads) {
             const AttemptThreadsScope scope(threads, 0);
-            const StepBudgetScope budget(c.attempt, c.search);
+            const ProcessBudgetsScope budget(Budgets(c.attempt, c.search));
             return RunLayoutSearchUnconstrained(molds, quantities, arm, options);
         };
         const LayoutResult alone = solve(1);
@@ -444,8 +456,31 @@ TEST(SearchDriver, StepBudgetsEndAttemptsAndSearchesAlikeOnAnyThreadCount)
             << c.what << ": " << alone.notes.join(QLatin1Char('|')).toStdString();
         EXPECT_GT(alone.placedCount, 0) << c.what;
         EXPECT_TRUE(FinalLayoutValid(alone, molds, quantities, arm, options)) << c.what;
-        EXPECT_EQ(solve(4), alone) << c.what;
+        // Two threads, three (the attempts held back by the counts of those before them) and
+        // eight (more threads than attempts within the budget).
+        for (const std::int32_t threads : {2, 3, 4, 8})
+            EXPECT_EQ(solve(threads), alone) << c.what << ", " << threads << " threads";
     }
+}
+
+// A search budget of 0 sets no limit, as for an attempt: the search runs every attempt and keeps
+// the layout of a budget it never reaches.
+TEST(SearchDriver, ASearchBudgetOfZeroSetsNoLimit)
+{
+    const std::vector<MoldRecord> molds{Mold("Tiny", 5, 5, 50, 0.5), Mold("Drum", 300, 300, 200, 15)};
+    const std::vector<std::int32_t> quantities{30, 6};
+    SolveOptions options = English();
+    options.clearanceMin = options.clearanceTarget = 2 * kMm;
+    const auto solve = [&](std::int64_t searchSteps, std::int32_t threads) {
+        const AttemptThreadsScope scope(threads, 0);
+        const ProcessBudgetsScope budget(Budgets(kAttemptStepBudget, searchSteps));
+        return RunLayoutSearchUnconstrained(molds, quantities, OffsetArm(), options);
+    };
+    const LayoutResult unlimited = solve(0, 1);
+    EXPECT_NE(unlimited.resultCode, SolveStatus::InvalidRequest);
+    EXPECT_FALSE(unlimited.notes.contains(kWorkLimitNote));
+    EXPECT_EQ(unlimited, solve(kSearchStepBudget, 1));
+    EXPECT_EQ(unlimited, solve(0, 4));
 }
 
 // Past its step budget an attempt's first pass still places the copies left, without the grid;
@@ -459,7 +494,7 @@ TEST(SearchDriver, AnAttemptSearchesNoFurtherPastTwiceItsStepBudget)
     SolveOptions options = English();
     options.clearanceMin = options.clearanceTarget = 2 * kMm;
     const auto attempt = [&](std::int64_t budget, std::int64_t& steps) {
-        const StepBudgetScope scope(budget, kSearchStepBudget);
+        const ProcessBudgetsScope scope(Budgets(budget, kSearchStepBudget));
         const SolverContextScope context(nullptr, options.clearanceTarget);
         CurrentSolverContext().steps = 0;
         LayoutResult result = SolveLayoutAttempt(molds, quantities, OffsetArm(), {},

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -281,3 +284,43 @@ TEST(SearchSharing, AnEarlierWorkIsReadOnlyOnTheSameArmCopyAtTheSameClearance)
 }
 
 }  // namespace
+
+// Two threads meeting the same placement search at once work it out once: the second waits for the
+// first and takes its outcome; when the first lets go without keeping one (a walk cut short), the
+// waiting one claims it and works it out itself. Another list is never held back.
+TEST(SearchSharing, AStepClaimedOnOneThreadIsWorkedOutThereOnly)
+{
+    ListMemo<PlacementSearchFigures, PlacementSearchOutcome> memo;
+    const PlacementSearchFigures figures{400 * kMm, 300 * kMm, false, 900 * kMm, 0};
+    const std::vector<PlacedMold> list{At(0, 0, 0), At(1, 500 * kMm, 0)};
+    const std::vector<PlacedMold> other{At(0, 0, 0)};
+    const PlacementSearchOutcome outcome{true, PlacementCandidate{100 * kMm, 200 * kMm, 400 * kMm, 300 * kMm},
+                                         77};
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept);
+        PlacementSearchOutcome out;
+        ASSERT_TRUE(memo.FindOrClaim(figures, kept ? list : other, out));
+        const std::vector<PlacedMold>& claimed = kept ? list : other;
+        PlacementSearchOutcome unrelated;
+        EXPECT_TRUE(memo.FindOrClaim(figures, std::vector<PlacedMold>{At(2, 0, 0)}, unrelated));
+        memo.Release(figures, std::vector<PlacedMold>{At(2, 0, 0)});
+
+        std::atomic<int> answer{-1};
+        PlacementSearchOutcome seen;
+        std::thread waiter([&] { answer = memo.FindOrClaim(figures, claimed, seen) ? 1 : 0; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(answer.load(), -1);  // waits for the claim
+        if (kept)
+            memo.Add(figures, claimed, outcome);
+        memo.Release(figures, claimed);
+        waiter.join();
+        if (kept) {
+            EXPECT_EQ(answer.load(), 0);
+            EXPECT_EQ(seen.steps, 77);
+            EXPECT_TRUE(seen.found);
+        } else {
+            EXPECT_EQ(answer.load(), 1);  // now its own to work out
+            memo.Release(figures, claimed);
+        }
+    }
+}
