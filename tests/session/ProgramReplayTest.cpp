@@ -672,9 +672,12 @@ TEST(ProgramReplay, TwoHandoffsNamingOneWorkbookNeverTakeTheOthersLayout)
                     "is; the handoff's arm and molds were not used.")
                     .arg(QFileInfo(workbook).canonicalFilePath());
             if (!warnings.isEmpty()) {
-                EXPECT_TRUE(warnings == QJsonArray{warning} || warnings == QJsonArray{opened})
+                // A run that read its plan and then found the workbook written meanwhile says both.
+                const QJsonArray both{warning, opened};
+                EXPECT_TRUE(warnings == QJsonArray{warning} || warnings == QJsonArray{opened}
+                            || warnings == both)
                     << QJsonDocument(warnings).toJson().toStdString();
-                warned += warnings == QJsonArray{warning} ? 1 : 0;
+                warned += warnings.contains(warning) ? 1 : 0;
             }
             if (codes[k] == 0) {
                 ++succeeded;
