@@ -326,4 +326,20 @@ bool HasOfficeLockFile(const std::string& path)
     return false;
 }
 
+FileIdentity ReadFileIdentity(const std::string& path)
+{
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return FileIdentity{};
+    const auto nanoseconds = [](const timespec& time) {
+        return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+    };
+    return FileIdentity{true,
+                        static_cast<std::uint64_t>(info.st_dev),
+                        static_cast<std::uint64_t>(info.st_ino),
+                        static_cast<std::uint64_t>(info.st_size),
+                        nanoseconds(info.st_mtim),
+                        nanoseconds(info.st_ctim)};
+}
+
 }  // namespace platform

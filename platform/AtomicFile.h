@@ -75,6 +75,20 @@ std::vector<std::string> RemoveLeftoverTemporaries(const std::string& target);
 // to. Empty for a chain of more than 40 links (a loop).
 std::string ResolveFileLinks(const std::string& path);
 
+// What stands at a path, to tell whether another program wrote or replaced the file since it was
+// read: a write changes its size or change times, a replacement its inode. stat() follows links.
+struct FileIdentity {
+    bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;  // the status change, which no program can set back
+
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity ReadFileIdentity(const std::string& path);
+
 // True when a spreadsheet program holds the file open: its lock file stands beside it
 // (".~lock.<name>#" or "~$<name>").
 bool HasOfficeLockFile(const std::string& path);

@@ -139,6 +139,9 @@ int RunProgram()
             // Nothing is solved once the loop has ended: probes still running stop instead of
             // holding up the close.
             RequestSearchStop();
+            // The close-down (a handoff's save-back) runs before the exit code is taken: a layout
+            // that did not reach its file fails the run.
+            form.Controller().FormDestroy();
             return ProgramExitCode(form.Controller().State(), replay, loopCode);
         },
         ShowStartupError);

@@ -10,6 +10,7 @@
 #include "session/BundleFiles.h"
 #include "session/ReplayOps.h"
 #include "session/ReplayPaths.h"
+#include "session/SchedulerHandoff.h"
 #include "session/ShotNames.h"
 #include "session/StateJson.h"
 #include "ui/core/HeaderToolbar.h"
@@ -143,11 +144,56 @@ bool SaveLayout(MainController& controller, const ReplayEnvironment& env, const 
     return controller.SaveLayoutFile(layoutId, path, name, failure, BundleRegistration::Register);
 }
 
+// The recorded handoff run again, from the bundle's copy of what it read. Its workbook goes to this
+// run's outputs, never to the recorded run's file: a workbook it opened is copied there and opened.
+bool SchedulerLayout(MainController& controller, const ReplayEnvironment& env, const QJsonObject& args,
+                     QString& failure)
+{
+    const QString recorded = JsonGetString(args, QStringLiteral("file"), QString());
+    const QString source = ResolveReplayInputPath(recorded, Folders(controller, env));
+    if (recorded.isEmpty() || !QFileInfo(source).isFile()) {
+        failure = QStringLiteral("Replay SchedulerLayout file was not found: ")
+                  + (recorded.isEmpty() ? QStringLiteral("(no \"file\")") : source);
+        return false;
+    }
+    QString name = JsonGetString(args, QStringLiteral("workbook"), QString());
+    if (name.isEmpty())
+        name = QFileInfo(source).completeBaseName() + QStringLiteral(".xlsx");
+    const QString workbook = ResolveReplayOutputPath(name, Folders(controller, env));
+    // Whatever stands at the name in this run's outputs is no part of the record.
+    QFile::remove(workbook);
+    SchedulerRun run{source, workbook};
+    if (QFileInfo(source).suffix() == QLatin1String("xlsx")) {
+        if (!QFile::copy(source, workbook)) {
+            failure = QStringLiteral("Replay SchedulerLayout could not copy the workbook to ") + workbook;
+            return false;
+        }
+        run = SchedulerRun{workbook, QString()};
+    }
+    QString message;
+    if (!OpenSchedulerLayoutFrom(controller, run, message)) {
+        failure = SchedulerFailureReport(message);
+        return false;
+    }
+    const std::int32_t expected = LayoutIdArg(args);
+    if (expected >= 0 && controller.State().SchedulerLayoutId != expected) {
+        failure = QStringLiteral("Replay created layout id mismatch.");
+        return false;
+    }
+    return true;
+}
+
 bool CloseLayout(MainController& controller, const QJsonObject& args, QString& failure)
 {
     if (!ActivatedPage(controller, args, "Replay could not find layout to close.", failure))
         return false;
+    // A handoff's page is saved back as it closes: a save-back that failed fails the step.
+    const QString failedBefore = controller.State().SchedulerFailure;
     controller.CloseButtonClick();
+    if (controller.State().SchedulerFailure != failedBefore) {
+        failure = controller.State().SchedulerFailure;
+        return false;
+    }
     if (!controller.FindPage(LayoutIdArg(args)))
         return true;
     failure = QStringLiteral("Replay close layout did not remove the page.");
@@ -504,6 +550,7 @@ bool RunStep(MainController& controller, const ReplayEnvironment& env, const QSt
     case StepOp::SetMasterdataValue:
     case StepOp::SaveMasterdata:
     case StepOp::SetMasterdataPreviewView: return ReplayMasterdataOp(controller, *op, args, failure);
+    case StepOp::SchedulerLayout: return SchedulerLayout(controller, env, args, failure);
     }
     failure = QStringLiteral("Replay does not support op: ") + name;
     return false;
@@ -633,6 +680,7 @@ void RunLines(MainController& controller, const ReplayEnvironment& env, RunState
             return;
         }
         run.outcome.executedUiOps += 1;
+        run.outcome.warnings = controller.State().SchedulerWarnings;  // a replayed handoff's too
         if (env.processEvents)
             env.processEvents();
         if (controller.FindPage(LayoutIdArg(args))) {
@@ -655,6 +703,28 @@ QString ResultCopyPath(const QString& replayFile)
 }
 
 }  // namespace
+
+bool ReplayStartsWithHandoff(const QString& replayFile)
+{
+    // A bundle's log holds its session record, then the handoff's step: a few lines settle it.
+    constexpr std::int32_t kRecordsLooked = 8;
+    ReplayLines lines;
+    QString error;
+    if (!lines.Open(replayFile, error))
+        return false;
+    QString raw;
+    for (std::int32_t records = 0; records < kRecordsLooked && lines.Next(raw, error);) {
+        const QString line = TrimBlanks(raw);
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        ++records;
+        const QJsonObject step = QJsonDocument::fromJson(line.toUtf8()).object();
+        if (JsonGetString(step, QStringLiteral("type"), QString()) == QLatin1String("UiOp"))
+            return JsonGetString(step, QStringLiteral("op"), QString())
+                   == StepOpName(StepOp::SchedulerLayout);
+    }
+    return false;
+}
 
 bool RunReplayOp(MainController& controller, const ReplayEnvironment& env, const QString& op,
                  const QJsonObject& args, QString& failure)

@@ -67,6 +67,10 @@ QString BuildReplayResultText(const QString& replayFile, const QString& buildInf
 void WriteReplayResult(MainController& controller, const ReplayEnvironment& env,
                        const ReplayOutcome& outcome);
 
+// True when the replay file's first step is a recorded handoff (SchedulerLayout), which builds the
+// run's first page itself; false for any other file, and one that cannot be read.
+bool ReplayStartsWithHandoff(const QString& replayFile);
+
 // Runs one "UiOp" step; false with the failure text (may be empty) when it failed.
 bool RunReplayOp(MainController& controller, const ReplayEnvironment& env, const QString& op,
                  const QJsonObject& args, QString& failure);

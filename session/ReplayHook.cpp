@@ -34,6 +34,11 @@ void InstallReplayRunner(ControllerHooks& hooks, BundleSessionLog& session, Repl
         env.stopRequested = watch.stopRequested;
         watch.succeeded = RunReplay(controller, env);
     };
+    hooks.replayBuildsFirstPage = [](const MainController& controller) {
+        return controller.State().ReplayFile.isEmpty()
+                   ? false
+                   : ReplayStartsWithHandoff(controller.State().ReplayFile);
+    };
     hooks.masterdataState = [](const MainController& controller) {
         return BuildMasterdataStateJson(controller.Masterdata(), controller.MasterdataEditor());
     };

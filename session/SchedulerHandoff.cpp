@@ -1,5 +1,6 @@
 #include "session/SchedulerHandoff.h"
 
+#include "model/JsonText.h"
 #include "model/SolverContext.h"
 #include "platform/AtomicFile.h"
 #include "platform/RegularFile.h"
@@ -16,10 +17,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstring>
 #include <limits>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -69,6 +75,18 @@ bool HandoffWorkbookPath(const QString& handoffPath, const QString& written, QSt
 {
     const QFileInfo handoff(handoffPath);
     const QDir folder = handoff.absoluteDir();
+    // A NUL would cut the name the file system sees, and a line break would split the messages
+    // that name the workbook: the scheduler's file is refused before anything is solved.
+    for (const QChar c : written) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            message =
+                QStringLiteral(
+                    "Scheduler layout handoff: \"workbookPath\" of the layout holds the control "
+                    "character U+%1; a file name is expected.")
+                    .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+            return false;
+        }
+    }
     if (written.isEmpty()) {
         path = QDir::cleanPath(folder.filePath(handoff.completeBaseName() + QStringLiteral(".xlsx")));
         return true;
@@ -215,6 +233,164 @@ bool CheckHandoffLengths(const QJsonObject& root, QString& message)
     return true;
 }
 
+// The handoff's warnings go where its user looks: debug.log, stderr and the replay's result.
+void ReportWarnings(MainController& controller, const QStringList& warnings)
+{
+    if (warnings.isEmpty())
+        return;
+    controller.SetSchedulerWarnings(controller.State().SchedulerWarnings + warnings);
+    for (const QString& warning : warnings) {
+        controller.Seams().session.LogDebug(warning);
+        if (controller.Hooks().reportFailure)
+            controller.Hooks().reportFailure(warning);
+    }
+}
+
+// Keys given twice in one object: JSON readers keep the last in silence, so the scheduler is told.
+// The text has been parsed as JSON already, so the scan trusts its shape.
+class RepeatedKeyScan {
+public:
+    explicit RepeatedKeyScan(const QByteArray& text) : text_(text) {}
+
+    // Each repeated key once per object, as the path of keys and element indexes down to its
+    // object and the key.
+    std::vector<std::pair<QStringList, QString>> Run()
+    {
+        Value({});
+        return found_;
+    }
+
+private:
+    bool AtEnd() const { return pos_ >= text_.size(); }
+    char Peek() const { return text_[pos_]; }
+    void SkipBlanks()
+    {
+        while (!AtEnd() && (Peek() == ' ' || Peek() == '\t' || Peek() == '\r' || Peek() == '\n'))
+            ++pos_;
+    }
+    void Value(const QStringList& path)
+    {
+        SkipBlanks();
+        if (AtEnd())
+            return;
+        if (Peek() == '{')
+            Object(path);
+        else if (Peek() == '[')
+            Array(path);
+        else if (Peek() == '"')
+            String();
+        else
+            while (!AtEnd() && !std::strchr(",]} \t\r\n", Peek()))
+                ++pos_;
+    }
+    void Object(const QStringList& path)
+    {
+        ++pos_;
+        std::set<QString> keys;
+        std::set<QString> reported;
+        for (;;) {
+            SkipBlanks();
+            if (AtEnd())
+                return;
+            if (Peek() == '}') {
+                ++pos_;
+                return;
+            }
+            if (Peek() == ',') {
+                ++pos_;
+                continue;
+            }
+            const QString key = String();
+            if (!keys.insert(key).second && reported.insert(key).second)
+                found_.emplace_back(path, key);
+            SkipBlanks();
+            if (!AtEnd() && Peek() == ':')
+                ++pos_;
+            Value(path + QStringList{key});
+        }
+    }
+    void Array(const QStringList& path)
+    {
+        ++pos_;
+        std::int32_t index = 0;
+        for (;;) {
+            SkipBlanks();
+            if (AtEnd())
+                return;
+            if (Peek() == ']') {
+                ++pos_;
+                return;
+            }
+            if (Peek() == ',') {
+                ++pos_;
+                ++index;
+                continue;
+            }
+            Value(path + QStringList{QString::number(index)});
+        }
+    }
+    QString String()
+    {
+        const qsizetype start = pos_++;
+        while (!AtEnd() && Peek() != '"')
+            pos_ += Peek() == '\\' ? 2 : 1;
+        ++pos_;
+        // The key as the reader has it, escapes decoded: "\u0071ty" is "qty".
+        const QByteArray token = '[' + text_.mid(start, pos_ - start) + ']';
+        return QJsonDocument::fromJson(token).array().at(0).toString();
+    }
+
+    const QByteArray& text_;
+    qsizetype pos_ = 0;
+    std::vector<std::pair<QStringList, QString>> found_;
+};
+
+// Who a key path belongs to, as the handoff's other messages name it.
+QString KeyPathOwner(const QJsonObject& root, const QStringList& path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("the layout");
+    if (path == QStringList{QStringLiteral("arm")})
+        return QStringLiteral("the arm");
+    if (path.size() == 2 && path[0] == QLatin1String("molds")) {
+        const QJsonValue mold = root.value(QStringLiteral("molds")).toArray().at(path[1].toInt());
+        return QStringLiteral("mold \"%1\"").arg(HandoffMoldName(mold.toObject()));
+    }
+    return QStringLiteral("\"%1\" of %2").arg(path.last(), KeyPathOwner(root, path.mid(0, path.size() - 1)));
+}
+
+QStringList RepeatedKeyWarnings(const QByteArray& bytes, const QJsonObject& root)
+{
+    QByteArray text = bytes;
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    QStringList warnings;
+    for (const auto& [path, key] : RepeatedKeyScan(text).Run())
+        warnings << QStringLiteral(
+                        "Scheduler layout handoff: \"%1\" is given more than once in %2; the last one is "
+                        "taken.")
+                        .arg(key, KeyPathOwner(root, path));
+    return warnings;
+}
+
+// The page's step: a replay of the bundle reads the same file, from the bundle's copy.
+void LogHandoffStep(MainController& controller, std::int32_t layoutId, const QString& copy)
+{
+    const LayoutPage* page = controller.FindPage(layoutId);
+    if (!page)
+        return;
+    const QString args =
+        JsonObjectText()
+            .Add("layoutId", layoutId)
+            .AddString("layoutName", page->layoutName)
+            .AddString("file", copy)
+            .AddString("workbook", QFileInfo(controller.State().SchedulerWorkbookPath).fileName())
+            .Text();
+    controller.Seams().session.LogUiOp(StepOp::SchedulerLayout, args,
+                                       QStringLiteral("Scheduler layout handoff"),
+                                       ControlRef{ControlKind::PageRoot, layoutId, 0, 0}, page);
+}
+
 bool OpenExistingWorkbook(MainController& controller, const QString& path, QString& message)
 {
     std::int32_t layoutId = -1;
@@ -226,6 +402,22 @@ bool OpenExistingWorkbook(MainController& controller, const QString& path, QStri
     controller.SetSchedulerLayout(layoutId);
     controller.ShowStatusText(UiText(FileText::OpenedPrefix, controller.Language()) + path
                               + (notice.isEmpty() ? QString() : QStringLiteral("  ") + notice));
+    LogHandoffStep(controller, layoutId,
+                   controller.Seams().session.RegisterBundleInput(path, QStringLiteral("layout_open")));
+    return true;
+}
+
+// A handoff naming a workbook that exists opens it as it stands: the scheduler is told that the
+// molds it sent were not used.
+bool OpenInsteadOfSolving(MainController& controller, const QString& path, QString& message)
+{
+    if (!OpenExistingWorkbook(controller, path, message))
+        return false;
+    ReportWarnings(
+        controller,
+        {QStringLiteral("Scheduler layout handoff: the workbook %1 exists already and was opened as "
+                        "it is; the handoff's arm and molds were not used.")
+             .arg(path)});
     return true;
 }
 
@@ -301,13 +493,19 @@ bool BuildSolveAndSave(MainController& controller, const HandoffCase& handoff, Q
 
 bool OpenSchedulerLayout(MainController& controller, QString& message)
 {
+    return OpenSchedulerLayoutFrom(controller, SchedulerRun{controller.State().SchedulerPath, QString()},
+                                   message);
+}
+
+bool OpenSchedulerLayoutFrom(MainController& controller, const SchedulerRun& run, QString& message)
+{
     const MainFormState& state = controller.State();
     message.clear();
     controller.SetSchedulerLayout(-1);
     controller.SetSchedulerWorkbook(QString());
     controller.SetSchedulerWarnings({});
 
-    const QString& handoffPath = state.SchedulerPath;
+    const QString& handoffPath = run.handoffPath;
     if (handoffPath.isEmpty()) {
         message = QStringLiteral("Scheduler layout path is empty.");
         return false;
@@ -335,9 +533,13 @@ bool OpenSchedulerLayout(MainController& controller, QString& message)
         message = QStringLiteral("Unable to read scheduler layout handoff: ") + QString::fromStdString(why);
         return false;
     }
+    // The run read it: the bundle keeps it whatever comes of it (a replay run's source is its log).
+    const QString handoffCopy =
+        controller.Seams().session.RegisterBundleInput(handoffPath, QStringLiteral("scheduler_layout"));
 
     QJsonObject root;
-    if (!ParseHandoffObject(QByteArray::fromStdString(bytes), root, message))
+    const QByteArray text = QByteArray::fromStdString(bytes);
+    if (!ParseHandoffObject(text, root, message))
         return false;
 
     QString workbookPath;
@@ -346,22 +548,20 @@ bool OpenSchedulerLayout(MainController& controller, QString& message)
                                 workbookPath, message)
         || !CheckWorkbookTarget(workbookPath, message))
         return false;
+    if (!run.workbookOverride.isEmpty())
+        workbookPath = run.workbookOverride;
+    ReportWarnings(controller, RepeatedKeyWarnings(text, root));
     controller.SetSchedulerWorkbook(workbookPath);
     if (QFileInfo::exists(workbookPath)) {  // an existing workbook wins over the description
         controller.SetSchedulerWorkbook(ResolveWorkbookPath(workbookPath));
-        return OpenExistingWorkbook(controller, state.SchedulerWorkbookPath, message);
+        return OpenInsteadOfSolving(controller, state.SchedulerWorkbookPath, message);
     }
     // Lengths first: a value that does not read would otherwise surface as a missing one.
     HandoffCase handoff;
     if (!CheckHandoffLengths(root, message)
         || !ReadHandoffCase(root, controller.BuildPageSolveOptions(), handoff, message))
         return false;
-    controller.SetSchedulerWarnings(handoff.warnings);
-    for (const QString& warning : handoff.warnings) {
-        controller.Seams().session.LogDebug(warning);
-        if (controller.Hooks().reportFailure)
-            controller.Hooks().reportFailure(warning);
-    }
+    ReportWarnings(controller, handoff.warnings);
     // Another handoff naming the same workbook may be solving it right now: from here to the save
     // the workbook is this run's, and a run that finds it taken says so instead of writing over it.
     const QString folder = QFileInfo(workbookPath).absolutePath();
@@ -384,8 +584,13 @@ bool OpenSchedulerLayout(MainController& controller, QString& message)
         return false;
     }
     if (QFileInfo::exists(state.SchedulerWorkbookPath))  // written by another run meanwhile
-        return OpenExistingWorkbook(controller, state.SchedulerWorkbookPath, message);
-    return BuildSolveAndSave(controller, handoff, message);
+        return OpenInsteadOfSolving(controller, state.SchedulerWorkbookPath, message);
+    if (!BuildSolveAndSave(controller, handoff, message))
+        return false;
+    LogHandoffStep(controller, state.SchedulerLayoutId, handoffCopy);
+    controller.Seams().session.RegisterBundleOutput(state.SchedulerWorkbookPath,
+                                                    QStringLiteral("layout_save"));
+    return true;
 }
 
 void SaveSchedulerLayoutOnExit(MainController& controller)
@@ -396,11 +601,17 @@ void SaveSchedulerLayoutOnExit(MainController& controller)
     const LayoutPage* page = controller.FindPage(state.SchedulerLayoutId);
     if (!page)
         return;  // the user closed the page
-    QString ignored;
-    if (!CheckWorkbookTarget(state.SchedulerWorkbookPath, ignored))
-        return;  // a link put there while the program ran
-    controller.SaveLayoutFile(state.SchedulerLayoutId, state.SchedulerWorkbookPath, page->layoutName, ignored,
-                              BundleRegistration::Skip);
+    QString message;
+    if (!CheckWorkbookTarget(state.SchedulerWorkbookPath, message)
+        || !controller.SaveLayoutFile(state.SchedulerLayoutId, state.SchedulerWorkbookPath, page->layoutName,
+                                      message, BundleRegistration::Register)) {
+        // The run's layout did not reach its file: the run fails, saying why.
+        const QString report = QStringLiteral("Scheduler layout was not saved back: ") + message;
+        controller.Seams().session.LogDebug(report);
+        if (controller.Hooks().reportFailure)
+            controller.Hooks().reportFailure(report);
+        controller.SetSchedulerFailure(report);
+    }
 }
 
 void InstallSchedulerHandoff(ControllerHooks& hooks)

@@ -180,6 +180,7 @@ bool SessionLog::StartSession(const QString& appTitle, const QString& sourceType
     ResetSessionState(state_);
     writtenInputs_.clear();
     writtenOutputs_.clear();
+    outputStamps_.clear();
     replayLogStream_.reset();
     debugLogStream_.reset();
     lock_.Release();
@@ -354,8 +355,13 @@ QString SessionLog::RegisterBundleFile(const QString& path, const QString& kind,
     const QString canonical = source.canonicalFilePath();
     const QString key = canonical.isEmpty() ? QDir::cleanPath(source.absoluteFilePath()) : canonical;
     auto& paths = side == BundleSide::Input ? state_.inputPaths : state_.outputPaths;
-    if (const auto known = paths.find(key); known != paths.end())
-        return known->second;
+    const FileStamp now = side == BundleSide::Output ? ReadFileStamp(key) : FileStamp{};
+    const std::pair stamp{now.sizeBytes, now.lastWriteTicks};
+    if (const auto known = paths.find(key); known != paths.end()) {
+        const auto copied = outputStamps_.find(key);
+        if (side == BundleSide::Input || copied == outputStamps_.end() || copied->second == stamp)
+            return known->second;
+    }
     if (canonical.isEmpty())
         return path;  // nothing exists there
 
@@ -377,7 +383,22 @@ QString SessionLog::RegisterBundleFile(const QString& path, const QString& kind,
         WriteBundleManifest();
         return path;
     }
-    const QString folder = bundle.absoluteFilePath(folderName);
+    QString folder = bundle.absoluteFilePath(folderName);
+    // A file written again keeps its name, in a folder of its own (outputs/2/plan.xlsx): a replay
+    // saves a step's file under the copy's name, and the workbook records the name it was saved as.
+    if (paths.count(key)) {
+        for (std::int32_t n = 2;; ++n) {
+            const QString again = folder + u'/' + QString::number(n);
+            if (!QFileInfo::exists(again + u'/' + QFileInfo(key).fileName())) {
+                if (!QFileInfo(folder).isDir() && !MakePrivateFolder(folder)) {
+                    LogDebug(BundleCopyFailed(std::error_code(errno, std::generic_category())));
+                    return path;
+                }
+                folder = again;
+                break;
+            }
+        }
+    }
     if (!QFileInfo(folder).isDir() && !MakePrivateFolder(folder)) {
         LogDebug(BundleCopyFailed(std::error_code(errno, std::generic_category())));
         return path;
@@ -401,6 +422,8 @@ QString SessionLog::RegisterBundleFile(const QString& path, const QString& kind,
     }
     const QString relative = bundle.relativeFilePath(copy);
     paths[key] = relative;
+    if (side == BundleSide::Output)
+        outputStamps_[key] = stamp;
     entry.bundlePath = relative;
     PostCopyEntry(std::move(entry), side, copy);
     WriteBundleManifest();

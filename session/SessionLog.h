@@ -37,7 +37,10 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QFile;
 
@@ -152,6 +155,9 @@ private:
     // The copies' entries with their digests; the writer thread's own until it is flushed.
     std::vector<BundleFileEntry> writtenInputs_;
     std::vector<BundleFileEntry> writtenOutputs_;
+    // Each output's size and last write when it was copied: a file written again since (a save-back
+    // at close) is copied again, so the bundle holds every version the run wrote.
+    std::map<QString, std::pair<std::optional<std::uint64_t>, std::optional<std::int64_t>>> outputStamps_;
     // Held from the bundle's creation to the next session or the program's end.
     BundleLock lock_;
     // Last member: it is stopped first, and its remaining writes still find everything above.

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QDateTime>
+#include <QDirIterator>
 #include <QThread>
 #include <QJsonDocument>
 #include <QProcess>
@@ -665,9 +666,19 @@ TEST(ProgramReplay, TwoHandoffsNamingOneWorkbookNeverTakeTheOthersLayout)
             const QJsonObject result =
                 JsonFile(rig.Work(QStringLiteral("fx/%1_replay_result.json").arg(QLatin1String(names[k]))));
             const QJsonArray warnings = result.value(QStringLiteral("warnings")).toArray();
+            // The run that found the other's workbook opened it, and says its molds were not used.
+            const QString opened =
+                QStringLiteral(
+                    "Scheduler layout handoff: the workbook %1 exists already and was opened as it "
+                    "is; the handoff's arm and molds were not used.")
+                    .arg(QFileInfo(workbook).canonicalFilePath());
             if (!warnings.isEmpty()) {
-                EXPECT_EQ(warnings, QJsonArray{warning});
-                ++warned;
+                // A run that read its plan and then found the workbook written meanwhile says both.
+                const QJsonArray both{warning, opened};
+                EXPECT_TRUE(warnings == QJsonArray{warning} || warnings == QJsonArray{opened}
+                            || warnings == both)
+                    << QJsonDocument(warnings).toJson().toStdString();
+                warned += warnings.contains(warning) ? 1 : 0;
             }
             if (codes[k] == 0) {
                 ++succeeded;
@@ -1241,5 +1252,220 @@ TEST(ProgramReplay, ABundleInUseSurvivesAnotherRunsRetention)
     ASSERT_EQ(rig.Run(replay), 0) << rig.err.toStdString();
     ASSERT_EQ(rig.Bundles().size(), 1);
     EXPECT_NE(rig.Bundles()[0], held);
+}
+
+namespace {
+
+// The state a record ends in, without the file a page was last saved to: a replay saves into its
+// own bundle's outputs by design.
+QJsonObject ComparableState(QJsonObject state)
+{
+    if (state.value(QStringLiteral("activePage")).isObject()) {
+        QJsonObject page = state.value(QStringLiteral("activePage")).toObject();
+        page.remove(QStringLiteral("filePath"));
+        state.insert(QStringLiteral("activePage"), page);
+    }
+    return state;
+}
+
+QJsonObject SessionEndState(const QString& log)
+{
+    QJsonObject state;
+    for (const QString& line : LogLines(log)) {
+        if (line.startsWith(u'#'))
+            continue;
+        const QJsonObject record = ParseObject(line);
+        if (record.value(QStringLiteral("type")).toString() == QStringLiteral("SessionEnd"))
+            state = record.value(QStringLiteral("stateFingerprint")).toObject();
+    }
+    return state;
+}
+
+// The files under a folder, by their paths in it.
+QStringList FileNames(const QString& folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+// The copy of the last file the bundle's run wrote, empty when it wrote none.
+QString LastOutput(const QString& bundle)
+{
+    const QJsonArray outputs =
+        JsonFile(bundle + u'/' + kManifestFileName).value(QStringLiteral("outputs")).toArray();
+    return outputs.isEmpty()
+               ? QString()
+               : bundle + u'/' + outputs.last().toObject().value(QStringLiteral("bundlePath")).toString();
+}
+
+}  // namespace
+
+// Every kind of run leaves a bundle that holds every file it read and wrote, and whose own step log
+// replays to the same end state and the same workbook cells (the saved-at time aside). A replay
+// that cannot reproduce its record fails, naming why.
+TEST(ProgramReplay, EveryRunKindReplaysFromItsOwnBundle)
+{
+    if (!PythonAvailable())
+        GTEST_SKIP() << "no /usr/bin/python3";
+    ProgramRig rig;
+    QDir().mkpath(rig.Work("fx"));
+    for (const char* name : {"alone", "checked"})
+        WriteText(rig.Work(QStringLiteral("fx/%1.json").arg(QLatin1String(name))), HandoffPlan(2));
+    WriteText(rig.Work("fx/edit.jsonl"), Step(1, "SetQty", R"({"layoutId":1,"moldIndex":0,"qty":1})"));
+    WriteText(rig.Work("fx/page.jsonl"),
+              Step(1, "SelectArm", R"({"layoutId":1,"model":"RS-3200"})")
+                  + Step(2, "SetQty", R"({"layoutId":1,"moldIndex":8,"qty":2})")
+                  + Step(3, "SaveLayout", R"({"layoutId":1,"file":"page_plan.xlsx"})"));
+    WriteText(rig.Work("fx/close.jsonl"), Step(1, "SetQty", R"({"layoutId":1,"moldIndex":1,"qty":2})")
+                                              + Step(2, "CloseLayout", R"({"layoutId":1})"));
+
+    struct Kind {
+        const char* name;
+        QStringList args;
+        bool closedByUser;  // else ended by the replay's exit option
+        QStringList inputs;
+        QStringList outputs;
+    };
+    const QString handoff = QStringLiteral("--scheduler-layout");
+    const QString replay = QStringLiteral("--replay");
+    const QString exit = QStringLiteral("--replay-exit");
+    const Kind kinds[] = {
+        {"plain", {}, true, {"masterdata.xlsx"}, {}},
+        {"replay",
+         {replay, "fx/page.jsonl", exit},
+         false,
+         {"masterdata.xlsx", "page.jsonl"},
+         {"page_plan.xlsx"}},
+        // The handoff's own save, then its save-back at close.
+        {"handoff",
+         {handoff, "fx/alone.json"},
+         true,
+         {"alone.json", "masterdata.xlsx"},
+         {"2/alone.xlsx", "alone.xlsx"}},
+        {"handoff and replay",
+         {handoff, "fx/checked.json", replay, "fx/edit.jsonl", exit},
+         false,
+         {"checked.json", "edit.jsonl", "masterdata.xlsx"},
+         {"checked.xlsx"}},
+        // A workbook handed over: opened, edited, and saved back as its page closes.
+        {"workbook handoff",
+         {handoff, "fx/alone.xlsx", replay, "fx/close.jsonl", exit},
+         false,
+         {"alone.xlsx", "close.jsonl", "masterdata.xlsx"},
+         {"alone.xlsx"}},
+    };
+    QString handoffBundle;
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const int code = kind.closedByUser ? rig.RunUntilClosed(kind.args) : rig.Run(kind.args);
+        ASSERT_EQ(code, 0) << rig.err.toStdString();
+        const QString bundle = rig.Bundles().last();
+        EXPECT_EQ(FileNames(bundle + QStringLiteral("/inputs")), kind.inputs);
+        EXPECT_EQ(FileNames(bundle + QStringLiteral("/outputs")), kind.outputs);
+        const QString log = bundle + u'/' + kReplayLogFileName;
+        const QJsonObject recorded = SessionEndState(log);
+        ASSERT_FALSE(recorded.isEmpty());
+        if (QLatin1String(kind.name) == QLatin1String("handoff"))
+            handoffBundle = bundle;
+
+        ASSERT_EQ(rig.Run({replay, log, exit}), 0)
+            << Text(bundle + QStringLiteral("/replay_log_replay_result.json")).toStdString();
+        const QJsonObject replayed = JsonFile(bundle + QStringLiteral("/replay_log_replay_result.json"))
+                                         .value(QStringLiteral("stateFingerprint"))
+                                         .toObject();
+        EXPECT_EQ(QJsonDocument(ComparableState(replayed)).toJson().toStdString(),
+                  QJsonDocument(ComparableState(recorded)).toJson().toStdString());
+        const QString written = LastOutput(bundle);
+        const QString rewritten = LastOutput(rig.Bundles().last());
+        ASSERT_EQ(written.isEmpty(), rewritten.isEmpty());
+        if (!written.isEmpty()) {
+            EXPECT_EQ(PythonList(kChangedCells, {written, rewritten}),
+                      QStringList{QStringLiteral("Layout Summary!B2")});
+        }
+    }
+
+    // The handoff's copy gone from the bundle: its replay cannot build the page and says so.
+    ASSERT_FALSE(handoffBundle.isEmpty());
+    ASSERT_TRUE(QFile::remove(handoffBundle + QStringLiteral("/inputs/alone.json")));
+    EXPECT_EQ(rig.Run({replay, handoffBundle + u'/' + kReplayLogFileName, exit}), 1);
+    const QJsonObject failed = JsonFile(handoffBundle + QStringLiteral("/replay_log_replay_result.json"));
+    EXPECT_EQ(failed.value(QStringLiteral("failedOp")).toString(), QStringLiteral("SchedulerLayout"));
+    EXPECT_TRUE(failed.value(QStringLiteral("message"))
+                    .toString()
+                    .startsWith(QStringLiteral("Replay SchedulerLayout file was not found: ")))
+        << failed.value(QStringLiteral("message")).toString().toStdString();
+}
+
+// Two programs open one handoff workbook and each types its own quantity; the first to close saves.
+// The other finds the file changed since it read it: it writes nothing, names the file and exits
+// with 1, so no run reports success while the file holds another run's layout.
+TEST(ProgramReplay, TwoProgramsClosingOneWorkbookNeverOverwriteInSilence)
+{
+    if (!PythonAvailable())
+        GTEST_SKIP() << "no /usr/bin/python3";
+    ProgramRig rig;
+    QDir().mkpath(rig.Work("fx"));
+    WriteText(rig.Work("fx/shared.json"), HandoffPlan(2));
+    WriteText(rig.Work("fx/none.jsonl"), "# nothing to check\n");
+    ASSERT_EQ(rig.Run({QStringLiteral("--scheduler-layout"), QStringLiteral("fx/shared.json"),
+                       QStringLiteral("--replay"), QStringLiteral("fx/none.jsonl"),
+                       QStringLiteral("--replay-exit")}),
+              0)
+        << rig.err.toStdString();
+    const QString workbook = rig.Work("fx/shared.xlsx");
+    for (int qty : {3, 4})
+        WriteText(
+            rig.Work(QStringLiteral("fx/q%1.jsonl").arg(qty)),
+            Step(1, "SetQty",
+                 QStringLiteral(R"({"layoutId":1,"moldIndex":0,"qty":%1})").arg(qty).toUtf8().constData())
+                + Step(2, "CloseLayout", R"({"layoutId":1})"));
+    const auto args = [](int qty, int delayMs) {
+        return QStringList{QStringLiteral("--scheduler-layout"), QStringLiteral("fx/shared.xlsx"),
+                           QStringLiteral("--replay"),           QStringLiteral("fx/q%1.jsonl").arg(qty),
+                           QStringLiteral("--replay-delay-ms"),  QString::number(delayMs),
+                           QStringLiteral("--replay-exit")};
+    };
+    // The first has read the workbook and typed its quantity; it closes once the second is done.
+    const int before = static_cast<int>(rig.Bundles().size());
+    QProcess first;
+    rig.Start(first, args(3, 10000));
+    ASSERT_TRUE(first.waitForStarted(30000));
+    QElapsedTimer waited;
+    waited.start();
+    const auto typed = [&] {
+        return rig.Bundles().size() > before
+               && Text(rig.Bundles().last() + u'/' + kReplayLogFileName)
+                      .contains(QStringLiteral("\"SetQty\""));
+    };
+    while (!typed() && first.state() == QProcess::Running && waited.elapsed() < 120000)
+        first.waitForFinished(50);
+    ASSERT_TRUE(typed());
+    QProcess second;
+    rig.Start(second, args(4, 0));
+    const int secondCode = rig.Finish(second, 120000);
+    const QString secondErr = rig.err;
+    const int firstCode = rig.Finish(first, 120000);
+    const QString firstErr = rig.err;
+
+    // Exactly one saved; the file holds its quantity, and the other said which file it left alone.
+    ASSERT_NE(firstCode, secondCode) << firstErr.toStdString() << secondErr.toStdString();
+    const bool firstSaved = firstCode == 0;
+    EXPECT_EQ(firstSaved ? secondCode : firstCode, 1);
+    const QString refusedErr = firstSaved ? secondErr : firstErr;
+    EXPECT_TRUE(refusedErr.contains(
+        QStringLiteral("was changed by another program since this program read it; it was not overwritten.")))
+        << refusedErr.toStdString();
+    EXPECT_TRUE(refusedErr.contains(QFileInfo(workbook).canonicalFilePath())) << refusedErr.toStdString();
+    EXPECT_EQ(ReadLayoutWorkbook(workbook)
+                  .value(QStringLiteral("quantities"))
+                  .toVariant()
+                  .toStringList()
+                  .join(u',')
+                  .toStdString(),
+              firstSaved ? "DRUM-200=3,Fish bin=1" : "DRUM-200=4,Fish bin=1");
 }
 #endif

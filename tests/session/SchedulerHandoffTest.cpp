@@ -485,3 +485,77 @@ TEST_F(SchedulerHandoff, WorkbookPathsFromTheHandoff)
 }
 
 }  // namespace
+
+// What became of the scheduler's file is said where it looks (the status or stderr, debug.log and
+// the replay's warnings): a workbook name holding a control character is refused before the solve,
+// keys given twice are warned of, and so is a workbook opened instead of the handoff's molds.
+TEST_F(SchedulerHandoff, MessagesSayWhatBecameOfTheHandoff)
+{
+    const std::pair<const char*, const char*> controls[] = {
+        {R"(out/pl\u0000an.xlsx)", "0000"}, {R"(night\nshift)", "000A"}, {"plan\x7f.xlsx", "007F"}};
+    for (const auto& [written, code] : controls) {
+        QByteArray plan(kPlan);
+        plan.replace(R"("layoutName": "Night shift",)",
+                     QByteArray(R"("layoutName": "Night shift", "workbookPath": ")") + written + "\",");
+        HandoffRig rig;
+        rig.StartWith(Write(QStringLiteral("control.json"), plan));
+        EXPECT_EQ(rig.view.statusText,
+                  QStringLiteral("Scheduler layout handoff: \"workbookPath\" of the layout holds the control "
+                                 "character U+%1; a file name is expected.")
+                      .arg(QLatin1String(code)))
+            << code;
+        EXPECT_EQ(rig.workbooks.saves.size(), 0u) << code;
+        EXPECT_TRUE(rig.session.steps.empty()) << code;
+    }
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("control.json")});
+
+    // The last of a repeated key is taken, as JSON readers do, and each repeat is named once.
+    QByteArray repeated(kPlan);
+    repeated
+        .replace(R"("layoutName": "Night shift",)", R"("layoutName": "Day", "layoutName": "Night shift",)")
+        .replace(R"("model": "RS-2",)", R"("model": "RS-1", "model": "RS-2",)")
+        .replace(R"("moldId": "DRUM-200", "qty": 2,)",
+                 R"("moldId": "DRUM-200", "qty": 7, "q\u0074y": 9, "qty": 2,)");
+    HandoffRig twice;
+    twice.StartWith(Write(QStringLiteral("twice.json"), repeated));
+    ASSERT_TRUE(twice.State().SchedulerSaved) << twice.view.statusText.toStdString();
+    const QString prefix = QStringLiteral("Scheduler layout handoff: ");
+    const QString taken = QStringLiteral("; the last one is taken.");
+    const QStringList repeats = {
+        prefix + QStringLiteral("\"layoutName\" is given more than once in the layout") + taken,
+        prefix + QStringLiteral("\"model\" is given more than once in the arm") + taken,
+        prefix + QStringLiteral("\"qty\" is given more than once in mold \"DRUM-200\"") + taken,
+    };
+    EXPECT_EQ(twice.State().SchedulerWarnings, repeats);
+    EXPECT_EQ(twice.reported, repeats);
+    for (const QString& warning : repeats)
+        EXPECT_TRUE(twice.session.debugLines.contains(warning)) << warning.toStdString();
+    const LayoutPage& page = twice.Page(twice.State().SchedulerLayoutId);
+    EXPECT_EQ(page.layoutName, QStringLiteral("Night shift"));
+    EXPECT_EQ(page.arms[0].model, QStringLiteral("RS-2"));
+    EXPECT_EQ(page.quantities, (std::vector<std::int32_t>{2, 1}));
+
+    // The handoff names a workbook that exists: it is opened as it stands, and the scheduler is told
+    // that the arm and molds it sent were not used.
+    const QString plan = Write(QStringLiteral("plan.json"), kPlan);
+    {
+        HandoffRig first;
+        first.StartWith(plan);
+        ASSERT_TRUE(first.State().SchedulerSaved) << first.view.statusText.toStdString();
+        EXPECT_TRUE(first.State().SchedulerWarnings.isEmpty());
+    }
+    HandoffRig again;
+    again.StartWith(
+        Write(QStringLiteral("plan.json"), QByteArray(kPlan).replace(R"("qty": 2)", R"("qty": 5)")));
+    ASSERT_TRUE(again.State().SchedulerSaved) << again.view.statusText.toStdString();
+    const QString opened =
+        prefix
+        + QStringLiteral(
+              "the workbook %1 exists already and was opened as it is; the handoff's arm and molds "
+              "were not used.")
+              .arg(QFileInfo(dir.filePath(QStringLiteral("plan.xlsx"))).canonicalFilePath());
+    EXPECT_EQ(again.State().SchedulerWarnings, QStringList{opened});
+    EXPECT_EQ(again.reported, QStringList{opened});
+    EXPECT_TRUE(again.session.debugLines.contains(opened));
+    EXPECT_EQ(again.Page(again.State().SchedulerLayoutId).quantities, (std::vector<std::int32_t>{2, 1}));
+}

@@ -22,6 +22,19 @@ DialogAnswer AnsweredDialogs::AskYesNo(const QString& text)
     return DialogAnswer::Closed;
 }
 
+DialogAnswer AnsweredDialogs::AskOverwrite(const QString& text)
+{
+    switch (WhoAnswers()) {
+    case Asker::User: {
+        const DialogAnswer answer = shown_.AskOverwrite(text);
+        return state_.EndedBySignal ? DialogAnswer::Closed : answer;
+    }
+    case Asker::Replay: return DialogAnswer::No;
+    case Asker::Nobody: break;
+    }
+    return DialogAnswer::Closed;
+}
+
 SaveChoice AnsweredDialogs::AskSaveChanges(const SaveChangesQuestion& question)
 {
     switch (WhoAnswers()) {

@@ -26,6 +26,7 @@ public:
     QString SaveFileName(const FileDialogRequest& request) override;
     void ShowMessage(const QString& text) override;
     SaveChoice AskSaveChanges(const SaveChangesQuestion& question) override;
+    DialogAnswer AskOverwrite(const QString& text) override;
     void ShowList(const QString& heading, const QStringList& lines) override;
 
     // The last message a replay wrote into the step log instead of showing it, emptied by taking

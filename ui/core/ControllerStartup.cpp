@@ -32,11 +32,11 @@ MainController::MainController(ControllerSeams seams, AppProfile profile, AppSet
       profile_(std::move(profile)),
       settings_(std::move(settings), seams.settingsStore),
       steps_(seams.session),
-      masterdataStore_(seams.workbooks),
+      masterdataStore_(seams.workbooks, fileGuard_),
       colors_(*this, pages_, seams.view, steps_),
       pipeline_(*this, state_, pages_, masterdataStore_, colors_, seams.view, seams.solver),
       files_(*this, state_, pages_, masterdataStore_, pipeline_, colors_, WindowParts(seams_),
-             seams.workbooks, steps_),
+             seams.workbooks, fileGuard_, steps_),
       masterdata_(*this, state_, masterdataStore_, pipeline_, colors_, WindowParts(seams_), steps_),
       settingsTab_(*this, state_, pages_, pipeline_, masterdata_, settings_, WindowParts(seams_)),
       edits_(*this, state_, pages_, pipeline_, colors_, WindowParts(seams_), steps_)
@@ -60,8 +60,11 @@ void MainController::FormCreate(const QStringList& arguments, const QString& cur
     view.BuildStartupControls(StartupControls::ColorPopup);
 
     // The import never fails as a whole: what could not be read shows up as its messages.
+    const platform::FileIdentity masterdataRead = FileGuard::Identify(profile_.masterdataPath);
     masterdataStore_.Load(hooks_.loadMasterdata ? hooks_.loadMasterdata(profile_.masterdataPath)
                                                 : seams_.workbooks.LoadMasterdata(profile_.masterdataPath));
+    if (!profile_.masterdataPath.isEmpty())
+        fileGuard_.Remember(profile_.masterdataPath, masterdataRead);
     state_.MasterdataPath = masterdataStore_.Data().workbookPath;
     masterdata_.UpdateMasterdataToolbarStatus();
     view.BuildStartupControls(StartupControls::MasterdataTabs);
@@ -85,7 +88,7 @@ void MainController::FormCreate(const QStringList& arguments, const QString& cur
         }
     }
     // The bundle exists before the handoff: a handoff that solves for long or is stopped still
-    // leaves its record. The handoff logs no steps, so its page and save stay out of the step log.
+    // leaves its record, and its page is the step log's first step.
     seams_.session.StartSession(start);
     // A replay or a handoff is the run's source: the masterdata it ran on goes into the bundle too.
     if (start.inputKind != QLatin1String("masterdata") && !masterdataStore_.Data().workbookPath.isEmpty())
@@ -107,7 +110,7 @@ void MainController::FormCreate(const QStringList& arguments, const QString& cur
                 hooks_.reportFailure(SchedulerFailureReport(state_.SchedulerFailure));
             seams_.session.LogDebug(SchedulerFailureReport(state_.SchedulerFailure));
         }
-    } else {
+    } else if (!(state_.ReplayMode && hooks_.replayBuildsFirstPage && hooks_.replayBuildsFirstPage(*this))) {
         NewLayoutPage();
     }
 }
@@ -147,8 +150,11 @@ void MainController::SaveSchedulerLayoutBack()
 
 void MainController::SaveBackBeforeClose(std::int32_t layoutId)
 {
-    if (state_.SchedulerSaved && state_.SchedulerLayoutId == layoutId)
-        SaveSchedulerLayoutBack();
+    if (!state_.SchedulerSaved || state_.SchedulerLayoutId != layoutId)
+        return;
+    // The close's own step stands for it: a replay of the close saves the page back again.
+    const ScopedFlag quiet = steps_.Quiet();
+    SaveSchedulerLayoutBack();
 }
 
 void MainController::ShowPageSaved(std::int32_t layoutId, const QString& text)

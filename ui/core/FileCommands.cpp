@@ -67,7 +67,7 @@ QString DefaultLayoutFolder(const MasterData& masterdata)
 
 FileCommands::FileCommands(IControllerCalls& calls, HandlerFlags& flags, PageStore& pages,
                            MasterdataStore& masterdata, PagePipeline& pipeline, ColorPopupController& colors,
-                           WindowSeams seams, ILayoutFiles& files, StepLog& steps)
+                           WindowSeams seams, ILayoutFiles& files, FileGuard& guard, StepLog& steps)
     : calls_(calls),
       state_(flags),
       pages_(pages),
@@ -76,6 +76,7 @@ FileCommands::FileCommands(IControllerCalls& calls, HandlerFlags& flags, PageSto
       colors_(colors),
       seams_(seams),
       files_(files),
+      guard_(guard),
       steps_(steps)
 {}
 
@@ -167,9 +168,17 @@ bool FileCommands::SaveLayoutCommand(std::int32_t layoutId)
         return false;
     lastFolder_ = QFileInfo(path).absolutePath();
 
+    // Another program's changes are written over only when the user says so.
+    ChangedFile changed = ChangedFile::Refuse;
+    if (guard_.ChangedSinceRead(path)) {
+        if (seams_.dialogs.AskOverwrite(UiText(FileGuardText::OverwriteQuestion, lang).arg(path))
+            != DialogAnswer::Yes)
+            return false;
+        changed = ChangedFile::Overwrite;
+    }
     // The name is taken only with the file: a cancelled or failed save leaves the page as it was.
     QString message;
-    if (!SaveLayoutFile(layoutId, path, name, message, BundleRegistration::Register)) {
+    if (!SaveLayoutFile(layoutId, path, name, message, BundleRegistration::Register, changed)) {
         seams_.dialogs.ShowMessage(message);
         return false;
     }
@@ -202,7 +211,7 @@ void FileCommands::OpenButtonClick()
 }
 
 bool FileCommands::SaveLayoutFile(std::int32_t layoutId, const QString& path, const QString& name,
-                                  QString& message, BundleRegistration registration)
+                                  QString& message, BundleRegistration registration, ChangedFile changed)
 {
     message.clear();
     LayoutPage* page = pages_.FindMutable(layoutId);
@@ -218,8 +227,17 @@ bool FileCommands::SaveLayoutFile(std::int32_t layoutId, const QString& path, co
     data.molds = page->molds;
     data.arms = page->arms;
     std::vector<QString> warnings;
-    if (!files_.SaveLayout(path, data, saved, calls_.DisplayUnit(), message, warnings)) {
-        page->layoutName = nameBefore;  // the page stays as it was
+    const GuardedSave outcome = guard_.Save(path, changed, [&] {
+        return files_.SaveLayout(path, data, saved, calls_.DisplayUnit(), message, warnings);
+    });
+    if (outcome != GuardedSave::Saved) {
+        if (outcome == GuardedSave::Changed || outcome == GuardedSave::Busy)
+            message = UiText(outcome == GuardedSave::Changed ? FileGuardText::Changed : FileGuardText::Busy,
+                             calls_.Language())
+                          .arg(path);
+        page = pages_.FindMutable(layoutId);
+        if (page)
+            page->layoutName = nameBefore;  // the page stays as it was
         return false;
     }
     AppendSaveWarnings(calls_.Language(), warnings, message);
@@ -250,10 +268,13 @@ bool FileCommands::OpenLayoutFile(const QString& path, std::int32_t& layoutId, Q
     }
     SavedLayout saved = InitSavedLayout();
     QString error;
+    // Taken before the read: a change while it reads counts as another program's too.
+    const platform::FileIdentity before = FileGuard::Identify(path);
     if (!files_.OpenLayout(path, masterdata_.Data(), saved, error)) {
         message = error;
         return false;
     }
+    guard_.Remember(path, before);
 
     const std::int32_t id = calls_.NewLayoutPage(NewPageFill::ByCaller);
     {
@@ -368,7 +389,13 @@ bool FileCommands::SaveMasterFromActiveLayout(QString& message)
         return true;
 
     std::vector<bool> written;
-    const WriteReport report = masterdata_.WriteMolds(write, calls_.Language(), written);
+    WriteReport report = masterdata_.WriteMolds(write, calls_.Language(), written);
+    // Another program's changes are written over only when the user says so.
+    if (report.changedOnDisk
+        && seams_.dialogs.AskOverwrite(UiText(FileGuardText::OverwriteQuestion, calls_.Language())
+                                           .arg(masterdata_.Data().workbookPath))
+               == DialogAnswer::Yes)
+        report = masterdata_.WriteMolds(write, calls_.Language(), written, ChangedFile::Overwrite);
     for (const QString& cell : report.cellsWritten)
         seams_.session.LogDebug(QStringLiteral("Masterdata warning: ") + cell);
     message = report.message;

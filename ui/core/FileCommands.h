@@ -4,6 +4,7 @@
 // forwards the handlers the window, the replay and the scheduler handoff call.
 
 #include "ui/core/ControllerSeams.h"
+#include "ui/core/FileGuard.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/Seams.h"
 #include "ui/core/StepLog.h"
@@ -25,7 +26,7 @@ class FileCommands {
 public:
     FileCommands(IControllerCalls& calls, HandlerFlags& flags, PageStore& pages, MasterdataStore& masterdata,
                  PagePipeline& pipeline, ColorPopupController& colors, WindowSeams seams, ILayoutFiles& files,
-                 StepLog& steps);
+                 FileGuard& guard, StepLog& steps);
     FileCommands(const FileCommands&) = delete;
     FileCommands& operator=(const FileCommands&) = delete;
 
@@ -36,9 +37,11 @@ public:
     // The Save command on one page: asks for the name and the file, then saves; true when saved.
     bool SaveLayoutCommand(std::int32_t layoutId);
     // Writes the page to a layout workbook; a failure leaves the page as it was. message: the
-    // error of a failure, or the warnings of a save that had to cut or leave something out.
+    // error of a failure, or the warnings of a save that had to cut or leave something out. A file
+    // another program changed since this one read or wrote it is not replaced unless `changed`
+    // says Overwrite (message names it).
     bool SaveLayoutFile(std::int32_t layoutId, const QString& path, const QString& name, QString& message,
-                        BundleRegistration registration);
+                        BundleRegistration registration, ChangedFile changed = ChangedFile::Refuse);
     // Reads a layout workbook into a new, active page (layoutId); on failure no page is made.
     // A successful open may still leave a notice in message.
     bool OpenLayoutFile(const QString& path, std::int32_t& layoutId, QString& message,
@@ -66,6 +69,7 @@ private:
     ColorPopupController& colors_;
     WindowSeams seams_;
     ILayoutFiles& files_;
+    FileGuard& guard_;
     StepLog& steps_;
     // The folder of the file last chosen in an Open or Save dialog of this run: the next one
     // starts there (Save of a page with its own file proposes that file).

@@ -29,6 +29,7 @@
 #include "ui/core/SettingsStore.h"
 #include "ui/core/SettingsTabController.h"
 #include "ui/core/StepLog.h"
+#include "ui/core/FileGuard.h"
 
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,9 @@ struct ControllerHooks {
     std::function<void(const QString& text)> reportFailure;
     // Runs the whole replay; called once, from the event loop after the first show.
     std::function<void(MainController& controller)> runReplay;
+    // True when the replay's first step builds the first page itself (a recorded handoff): start-up
+    // then opens none, so the pages take the ids the record gave them.
+    std::function<bool(const MainController& controller)> replayBuildsFirstPage;
     // The masterdata's state JSON the session's end record carries (empty: none).
     std::function<QString(const MainController& controller)> masterdataState;
 };
@@ -308,6 +312,8 @@ public:
     // The handoff's workbook and, once it is open or saved, its page (saved back on close-down).
     void SetSchedulerWorkbook(const QString& path) { state_.SchedulerWorkbookPath = path; }
     void SetSchedulerWarnings(const QStringList& warnings) { state_.SchedulerWarnings = warnings; }
+    // The handoff failed after its start (its layout did not reach its file): the run exits with 1.
+    void SetSchedulerFailure(const QString& reason) { state_.SchedulerFailure = reason; }
     void SetSchedulerLayout(std::int32_t layoutId)
     {
         state_.SchedulerLayoutId = layoutId;
@@ -363,6 +369,8 @@ private:
     ControllerHooks hooks_;
     PageStore pages_;
     StepLog steps_;
+    // What the files the program read were then: every save over one checks it.
+    FileGuard fileGuard_;
     MasterdataStore masterdataStore_;
     ColorPopupController colors_;
     PagePipeline pipeline_;

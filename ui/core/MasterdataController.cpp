@@ -252,7 +252,13 @@ void MasterdataController::SaveFromToolbar()
 bool MasterdataController::WriteEdits()
 {
     const UiLanguage language = calls_.Language();
-    const WriteReport report = masterdata_.WriteEdits(language);
+    WriteReport report = masterdata_.WriteEdits(language);
+    // Another program's changes are written over only when the user says so.
+    if (report.changedOnDisk
+        && seams_.dialogs.AskOverwrite(
+               UiText(FileGuardText::OverwriteQuestion, language).arg(masterdata_.Data().workbookPath))
+               == DialogAnswer::Yes)
+        report = masterdata_.WriteEdits(language, ChangedFile::Overwrite);
     for (const QString& cell : report.cellsWritten)
         seams_.session.LogDebug(QStringLiteral("Masterdata warning: ") + cell);
     if (report.reread) {

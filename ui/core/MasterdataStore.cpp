@@ -148,8 +148,25 @@ void MasterdataStore::DropEditsOf(MasterdataMode mode)
     unsaved_ = data_.molds != saved_.molds || data_.arms != saved_.arms;
 }
 
+WriteOutcome MasterdataStore::GuardedWrite(ChangedFile changed, UiLanguage language, QString& error,
+                                           WriteReport& report, const std::function<WriteOutcome()>& write)
+{
+    WriteOutcome outcome = WriteOutcome::NoneWritten;
+    const GuardedSave saved = guard_.Save(saved_.workbookPath, changed, [&] {
+        outcome = write();
+        return outcome != WriteOutcome::NoneWritten;
+    });
+    if (saved == GuardedSave::Changed || saved == GuardedSave::Busy) {
+        report.changedOnDisk = saved == GuardedSave::Changed;
+        error = UiText(saved == GuardedSave::Changed ? FileGuardText::Changed : FileGuardText::Busy, language)
+                    .arg(saved_.workbookPath);
+        return WriteOutcome::NoneWritten;
+    }
+    return outcome;
+}
+
 WriteReport MasterdataStore::WriteMolds(const WhatIfWrite& write, UiLanguage language,
-                                        std::vector<bool>& written)
+                                        std::vector<bool>& written, ChangedFile changed)
 {
     written.assign(write.molds.size(), false);
     WriteReport report;
@@ -161,7 +178,9 @@ WriteReport MasterdataStore::WriteMolds(const WhatIfWrite& write, UiLanguage lan
     QString error;
     std::vector<QString> warnings;
     std::vector<std::int32_t> skipped;
-    if (workbooks_.WriteBackProductSpecs(data, error, warnings, skipped) == WriteOutcome::NoneWritten) {
+    if (GuardedWrite(changed, language, error, report,
+                     [&] { return workbooks_.WriteBackProductSpecs(data, error, warnings, skipped); })
+        == WriteOutcome::NoneWritten) {
         report.outcome = WriteOutcome::NoneWritten;
         report.message = error;
         AppendSaveWarnings(language, warnings, report.message);
@@ -198,7 +217,7 @@ WriteReport MasterdataStore::WriteMolds(const WhatIfWrite& write, UiLanguage lan
     return report;
 }
 
-WriteReport MasterdataStore::WriteEdits(UiLanguage language)
+WriteReport MasterdataStore::WriteEdits(UiLanguage language, ChangedFile changed)
 {
     WriteReport report;
     if (!unsaved_)
@@ -208,7 +227,9 @@ WriteReport MasterdataStore::WriteEdits(UiLanguage language)
     QString error;
     std::vector<QString> warnings;
     std::vector<std::int32_t> skippedMolds;
-    if (workbooks_.WriteBackProductSpecs(data_, error, warnings, skippedMolds) == WriteOutcome::NoneWritten) {
+    if (GuardedWrite(changed, language, error, report,
+                     [&] { return workbooks_.WriteBackProductSpecs(data_, error, warnings, skippedMolds); })
+        == WriteOutcome::NoneWritten) {
         report.outcome = WriteOutcome::NoneWritten;
         report.message = error;
         AppendSaveWarnings(language, warnings, report.message);
@@ -225,8 +246,12 @@ WriteReport MasterdataStore::WriteEdits(UiLanguage language)
 
     QString spiderError;
     std::vector<std::int32_t> skippedArms;
-    const bool spiderFailed = workbooks_.WriteBackSpiderSpecs(data_, spiderError, warnings, skippedArms)
-                              == WriteOutcome::NoneWritten;
+    // The product sheet's write is this program's own: the equipment sheet's follows it unasked.
+    const bool spiderFailed =
+        GuardedWrite(
+            ChangedFile::Refuse, language, spiderError, report,
+            [&] { return workbooks_.WriteBackSpiderSpecs(data_, spiderError, warnings, skippedArms); })
+        == WriteOutcome::NoneWritten;
     if (spiderFailed) {
         AppendText(report.message, spiderError);
         if (moldEdits)

@@ -7,6 +7,7 @@
 
 #include "model/Length.h"
 #include "model/UiLanguage.h"
+#include "ui/core/FileGuard.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/MasterdataEdits.h"
 #include "ui/core/MasterdataMode.h"
@@ -18,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct WriteReport {
@@ -27,6 +29,9 @@ struct WriteReport {
     QString message;
     // The workbook had changed since it was read (rows skipped): memory now holds it as it is.
     bool reread = false;
+    // Another program changed the workbook since it was read or written: nothing was written, and
+    // message names the file. The window asks before writing again with ChangedFile::Overwrite.
+    bool changedOnDisk = false;
     // The cells the import wrote on its own account when the workbook was read again after the
     // write (see MasterData::cellsWritten); the caller names them in the debug log.
     std::vector<QString> cellsWritten;
@@ -34,7 +39,8 @@ struct WriteReport {
 
 class MasterdataStore {
 public:
-    explicit MasterdataStore(IMasterdataWorkbook& workbooks) : workbooks_(workbooks) {}
+    MasterdataStore(IMasterdataWorkbook& workbooks, FileGuard& guard) : workbooks_(workbooks), guard_(guard)
+    {}
     MasterdataStore(const MasterdataStore&) = delete;
     MasterdataStore& operator=(const MasterdataStore&) = delete;
 
@@ -71,7 +77,8 @@ public:
     // Save Master: writes the planned molds (planned over Saved(), so no unsaved editor edit goes
     // with them). Memory takes each mold the workbook took; `written` gets, parallel to
     // write.molds, whether it did.
-    WriteReport WriteMolds(const WhatIfWrite& write, UiLanguage language, std::vector<bool>& written);
+    WriteReport WriteMolds(const WhatIfWrite& write, UiLanguage language, std::vector<bool>& written,
+                           ChangedFile changed = ChangedFile::Refuse);
 
     // The header cells of the columns the workbook lacks and the editor's Save (or Save Master's
     // write) would add, for its question; nothing is written.
@@ -80,7 +87,7 @@ public:
 
     // The editor's Save: every unsaved edit, the product sheet, then the equipment sheet. The
     // edits the workbook did not take stay unsaved (unless the workbook was read again).
-    WriteReport WriteEdits(UiLanguage language);
+    WriteReport WriteEdits(UiLanguage language, ChangedFile changed = ChangedFile::Refuse);
 
     // For tests that arrange a state no handler reaches: edits wait for the editor's Save; every
     // page's copy is older than the masterdata.
@@ -97,8 +104,13 @@ private:
         Both,
     };
     void ReadAgain(Sheets sheets);
+    // One write-back into the workbook through the guard of files read: refused (NoneWritten, with
+    // the reason in error and report's changedOnDisk) when another program changed it.
+    WriteOutcome GuardedWrite(ChangedFile changed, UiLanguage language, QString& error, WriteReport& report,
+                              const std::function<WriteOutcome()>& write);
 
     IMasterdataWorkbook& workbooks_;
+    FileGuard& guard_;
     MasterData data_;
     MasterData saved_;
     bool unsaved_ = false;

@@ -249,6 +249,9 @@ public:
     virtual QString SaveFileName(const FileDialogRequest& request) = 0;
     virtual void ShowMessage(const QString& text) = 0;
     virtual SaveChoice AskSaveChanges(const SaveChangesQuestion& question) = 0;
+    // Whether to write over what another program saved to a file since this one read it. A replay
+    // answers No: the run it replays was never asked about that program's changes.
+    virtual DialogAnswer AskOverwrite(const QString& text) { return AskYesNo(text); }
     // A heading over a list that may be long: the window shows it in a box the user can scroll
     // and copy from; anywhere else it is one message.
     virtual void ShowList(const QString& heading, const QStringList& lines)

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr EnumNameTable<StepOp, 28> kStepOpNames{{
+constexpr EnumNameTable<StepOp, 29> kStepOpNames{{
     {StepOp::NewLayout, "NewLayout"},
     {StepOp::OpenLayout, "OpenLayout"},
     {StepOp::SaveLayout, "SaveLayout"},
@@ -33,6 +33,7 @@ constexpr EnumNameTable<StepOp, 28> kStepOpNames{{
     {StepOp::SetMasterdataValue, "SetMasterdataValue"},
     {StepOp::SetMasterdataPreviewView, "SetMasterdataPreviewView"},
     {StepOp::SaveMasterdata, "SaveMasterdata"},
+    {StepOp::SchedulerLayout, "SchedulerLayout"},
 }};
 
 }  // namespace

@@ -36,6 +36,7 @@ enum class StepOp : std::int32_t {
     SetMasterdataValue,
     SetMasterdataPreviewView,
     SaveMasterdata,  // the masterdata tabs' Save
+    SchedulerLayout,  // the page a scheduler handoff built or opened at start-up
 };
 
 // The name a step record carries in its "op" key.
