@@ -546,7 +546,6 @@ TEST(Frame3D, FitsTheSceneAtZoomOneAndKeepsItsLeastZoom)
         EXPECT_TRUE(std::fabs(px(f1, b.maxX) - px(f1, b.minX) - 1444) < 1e-6
                     || std::fabs(py(f1, b.maxY) - py(f1, b.minY) - 898) < 1e-6);
 
-
         for (float small : {0.1f, 0.0f, -3.0f}) {
             l.zoom = small;
             EXPECT_NEAR(FrameLayout3D(l.Input()).view.scale, static_cast<double>(0.4f) * f1.view.scale,
