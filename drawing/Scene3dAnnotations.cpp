@@ -184,8 +184,10 @@ void PaintSceneAnnotations(Canvas& canvas, const SceneFrame3d& frame, const std:
     std::vector<QRectF> tags;
     if (riserBox)
         tags.push_back(*riserBox);
-    if (centre)
+    if (centre) {
         tags.push_back(centreBox);
+        tags.push_back(QRectF(marker.x() - 7.0, marker.y() - 7.0, 14.0, 14.0));
+    }
 
     canvas.SetOpacity(1.0);
     canvas.SetFill(0xFF000000);
