@@ -211,11 +211,10 @@ void Canvas::FillAndDrawEllipse(const QRectF& bounds)
     DrawEllipse(bounds);
 }
 
-void Canvas::FillText(const QRectF& rect, const QString& text, TextAlign horizontal, TextAlign vertical,
-                      TextWrap wrap)
+namespace {
+
+int TextFlags(TextAlign horizontal, TextAlign vertical, TextWrap wrap)
 {
-    if (text.isEmpty() || (fill_ >> 24) == 0)
-        return;
     int flags = Qt::TextDontClip;
     flags |= horizontal == TextAlign::Leading  ? Qt::AlignLeft
              : horizontal == TextAlign::Center ? Qt::AlignHCenter
@@ -225,6 +224,25 @@ void Canvas::FillText(const QRectF& rect, const QString& text, TextAlign horizon
                                              : Qt::AlignBottom;
     if (wrap == TextWrap::Word)
         flags |= Qt::TextWordWrap;
+    return flags;
+}
+
+}  // namespace
+
+QRectF Canvas::TextArea(const QRectF& rect, const QString& text, TextAlign horizontal, TextAlign vertical,
+                        TextWrap wrap) const
+{
+    if (text.isEmpty())
+        return {};
+    return QFontMetricsF(painter_.font()).boundingRect(rect, TextFlags(horizontal, vertical, wrap), text);
+}
+
+void Canvas::FillText(const QRectF& rect, const QString& text, TextAlign horizontal, TextAlign vertical,
+                      TextWrap wrap)
+{
+    if (text.isEmpty() || (fill_ >> 24) == 0)
+        return;
+    const int flags = TextFlags(horizontal, vertical, wrap);
     painter_.setPen(ArgbColour(fill_));
     painter_.setBrush(Qt::NoBrush);
     painter_.setOpacity(opacity_);

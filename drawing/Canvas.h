@@ -90,6 +90,10 @@ public:
     void FillTextWithin(const QRectF& rect, const QString& text, TextAlign horizontal, TextAlign vertical,
                         double minPixels);
 
+    // Where FillText with the same arguments would put the text's ink, about: the lines' box.
+    QRectF TextArea(const QRectF& rect, const QString& text, TextAlign horizontal, TextAlign vertical,
+                    TextWrap wrap) const;
+
     // How far the text advances in the current font, in pixels.
     double TextWidth(const QString& text) const;
 

@@ -4,6 +4,7 @@
 #include "drawing/DrawingTexts.h"
 #include "drawing/SpiderVisuals.h"
 #include "model/ArmGeometry.h"
+#include "model/LabelSpacing.h"
 #include "model/Pane2dGeometry.h"
 
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -253,24 +255,104 @@ QString Pane2dCopyLabel(const MoldRecord& mold, const PlacedMold& copy, LengthUn
 
 namespace {
 
-void PaintLabel(PaneCanvas& pc, const QRectF& body, const QString& text)
+// One way to print a copy's label: the text, the box it is centred in and whether it wraps there.
+struct LabelChoice {
+    QString text;
+    QRectF box;
+    TextWrap wrap = TextWrap::Word;
+};
+
+// A copy's label, best first: the full label word-wrapped in the body shrunk by 4 pixels where it
+// fits there; else the full label unwrapped at the body's visible centre; else the mold's name alone
+// there. Each is taken only where it prints over no label taken before.
+struct CopyLabel {
+    std::size_t copy = 0;
+    std::vector<LabelChoice> choices;
+};
+
+std::vector<LabelChoice> LabelChoices(const PaneCanvas& pc, const QRectF& body, const QString& full,
+                                      const QString& name)
 {
-    if (!pc.pane.intersects(body.adjusted(-200, -40, 200, 40)))
-        return;
-    pc.canvas.SetFill(kLabelText);
-    pc.canvas.SetFontSize(10);
+    std::vector<LabelChoice> choices;
     const QRectF box = body.adjusted(4, 4, -4, -4);
     if (box.width() > 0 && box.height() > 0 && pc.clip.contains(box)) {
-        pc.canvas.FillText(box, text, TextAlign::Center, TextAlign::Center, TextWrap::Word);
-    } else {
-        // Too small to wrap into (or far larger than the pane): one centred block, unwrapped,
-        // at the visible centre.
-        const QRectF visible = body.intersected(pc.clip);
-        const QPointF c = visible.isValid() ? visible.center() : body.center();
-        pc.canvas.FillText(QRectF(c - QPointF(1, 1), c + QPointF(1, 1)), text, TextAlign::Center,
-                           TextAlign::Center, TextWrap::None);
+        const QRectF area =
+            pc.canvas.TextArea(box, full, TextAlign::Center, TextAlign::Center, TextWrap::Word);
+        // Wrapped into a column narrower than its words, a label breaks mid-word and spills anyway.
+        if (box.adjusted(-0.5, -0.5, 0.5, 0.5).contains(area))
+            choices.push_back({full, box, TextWrap::Word});
     }
-    ++pc.primitives;
+    const QRectF visible = body.intersected(pc.clip);
+    const QPointF c = visible.isValid() ? visible.center() : body.center();
+    const QRectF centre(c - QPointF(1, 1), c + QPointF(1, 1));
+    choices.push_back({full, centre, TextWrap::None});
+    choices.push_back({name, centre, TextWrap::None});
+    return choices;
+}
+
+std::vector<CopyLabel> CollectLabels(PaneCanvas& pc, const Pane2dGeometry& g, const Layout2dPaneData& data,
+                                     const Layout2dPaneOptions& options,
+                                     const std::vector<PlacedMold>& copies)
+{
+    pc.canvas.SetFontSize(10);
+    std::vector<CopyLabel> labels;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const PlacedMold& copy = copies[i];
+        if (copy.moldIndex < 0 || static_cast<std::size_t>(copy.moldIndex) >= data.molds.size())
+            continue;
+        const QRectF body = g.FootprintBox(copy);
+        if (!pc.pane.intersects(body.adjusted(-200, -40, 200, 40)))
+            continue;
+        const MoldRecord& mold = data.molds[static_cast<std::size_t>(copy.moldIndex)];
+        labels.push_back({i, LabelChoices(pc, body, Pane2dCopyLabel(mold, copy, options.unit), mold.name)});
+    }
+    return labels;
+}
+
+// The labels to print, each with the text it prints in and where its lines lie; none over another.
+std::vector<Pane2dLabel> ChooseLabels(PaneCanvas& pc, const std::vector<CopyLabel>& labels,
+                                      std::int32_t selected)
+{
+    pc.canvas.SetFontSize(10);
+    std::vector<std::vector<QRectF>> areas;
+    areas.reserve(labels.size());
+    std::vector<std::size_t> order;
+    order.reserve(labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const CopyLabel& label = labels[i];
+        std::vector<QRectF> choiceAreas;
+        for (const LabelChoice& choice : label.choices)
+            choiceAreas.push_back(pc.canvas.TextArea(choice.box, choice.text, TextAlign::Center,
+                                                     TextAlign::Center, choice.wrap));
+        areas.push_back(std::move(choiceAreas));
+        // The selected copy's label is the one the user looks at: it chooses first.
+        if (selected >= 0 && label.copy == static_cast<std::size_t>(selected))
+            order.insert(order.begin(), i);
+        else
+            order.push_back(i);
+    }
+    const std::vector<std::int32_t> chosen = SpaceLabels(areas, order);
+    std::vector<Pane2dLabel> printed;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (chosen[i] < 0)
+            continue;
+        const auto k = static_cast<std::size_t>(chosen[i]);
+        const LabelChoice& choice = labels[i].choices[k];
+        printed.push_back(
+            {labels[i].copy, choice.box, areas[i][k], choice.text, choice.wrap == TextWrap::Word});
+    }
+    return printed;
+}
+
+void PaintLabels(PaneCanvas& pc, const std::vector<Pane2dLabel>& labels)
+{
+    pc.canvas.SetFill(kLabelText);
+    pc.canvas.SetFontSize(10);
+    for (const Pane2dLabel& label : labels) {
+        pc.canvas.FillText(label.box, label.text, TextAlign::Center, TextAlign::Center,
+                           label.wrapped ? TextWrap::Word : TextWrap::None);
+        ++pc.primitives;
+    }
 }
 
 // The result's evaluated clearance when it carries any clearance figure, else the rules'.
@@ -305,11 +387,10 @@ void PaintCopies(PaneCanvas& pc, const Pane2dGeometry& g, const Layout2dPaneData
             pc.canvas.SetStrokeThickness(2);
             FillAndOutline(pc, body.adjusted(-2, -2, 2, 2), copy.round);
         }
-        if (copy.moldIndex >= 0 && static_cast<std::size_t>(copy.moldIndex) < data.molds.size())
-            PaintLabel(
-                pc, body,
-                Pane2dCopyLabel(data.molds[static_cast<std::size_t>(copy.moldIndex)], copy, options.unit));
     }
+    // After every body, so no later copy's fill lies over a label.
+    PaintLabels(pc, ChooseLabels(pc, CollectLabels(pc, g, data, options, copies),
+                                 options.active ? options.selectedIndex : -1));
 }
 
 void PaintCentreOfGravity(PaneCanvas& pc, const Pane2dGeometry& g, const LayoutResult& result)
@@ -445,4 +526,24 @@ std::int64_t DrawLayout2dPane(const Layout2dPaneData& data, const Layout2dPaneOp
     }
     painter.restore();
     return pc.primitives;
+}
+
+std::vector<Pane2dLabel> Pane2dLabels(const Layout2dPaneData& data, const Layout2dPaneOptions& options,
+                                      QPainter& painter, QSize size)
+{
+    if (data.arm == nullptr || !options.paneExists
+        || (IsOffsetArm(*data.arm) && options.spider == SpiderSide::Lower))
+        return {};
+    const QRectF pane(0, 0, std::max(1, size.width()), std::max(1, size.height()));
+    painter.save();
+    PaneCanvas pc{Canvas(painter), pane, pane.adjusted(-kClipMargin, -kClipMargin, kClipMargin, kClipMargin),
+                  0};
+    const Pane2dGeometry g(size, data.result.spiderRadius);
+    std::vector<Pane2dLabel> labels;
+    if (g.HasDisc())
+        labels = ChooseLabels(
+            pc, CollectLabels(pc, g, data, options, SpiderPlacements(data.result, options.spider)),
+            options.active ? options.selectedIndex : -1);
+    painter.restore();
+    return labels;
 }

@@ -15,11 +15,13 @@
 #include "model/Length.h"
 #include "model/Records.h"
 
+#include <QRectF>
 #include <QSize>
 #include <QString>
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 class QPainter;
 
@@ -49,6 +51,22 @@ struct Layout2dPaneData {
 // were emitted (each dash counts), so tests can bound the work of a paint.
 std::int64_t DrawLayout2dPane(const Layout2dPaneData& data, const Layout2dPaneOptions& options,
                               QPainter& painter, QSize size);
+
+// A copy's label as the pane prints it: word-wrapped in its body where it fits there, else one
+// unwrapped block on the body; where that would print over another label, the mold's name alone,
+// and where that would too, none. The selected copy's label chooses first, then the others in list
+// order.
+struct Pane2dLabel {
+    std::size_t copy = 0;  // position in the pane's list
+    QRectF box;  // the text is centred in it
+    QRectF area;  // where its lines lie
+    QString text;
+    bool wrapped = true;  // word-wrapped in the box; else one unwrapped block
+};
+
+// The labels DrawLayout2dPane prints with this painter's font, none over another.
+std::vector<Pane2dLabel> Pane2dLabels(const Layout2dPaneData& data, const Layout2dPaneOptions& options,
+                                      QPainter& painter, QSize size);
 
 // A copy's label: the mold's name, a line feed and "(x, y)" in the display unit, y with its
 // sign inverted as on screen.

@@ -1,6 +1,7 @@
 #include "drawing/Scene3dAnnotations.h"
 
 #include "model/ArmGeometry.h"
+#include "model/LabelSpacing.h"
 #include "model/StableSort.h"
 
 #include "drawing/Canvas.h"
@@ -44,7 +45,9 @@ QRectF LabelTextArea(const Canvas& canvas, const SceneLabel3d& label)
 
 // The labels that print over no other, in ascending depth. From above the labels of the lower
 // spider's copies would print over the upper ones': the copies the viewer sees choose first.
-std::vector<SceneLabel3d> ReadableLabels(const Canvas& canvas, const std::vector<SceneLabel3d>& labels)
+// The riser tag's and the centre-of-mass tag's boxes are held first: no label prints over them.
+std::vector<SceneLabel3d> ReadableLabels(const Canvas& canvas, const std::vector<SceneLabel3d>& labels,
+                                         std::span<const QRectF> tags)
 {
     std::vector<std::size_t> order(labels.size());
     for (std::size_t i = 0; i < order.size(); ++i)
@@ -54,16 +57,15 @@ std::vector<SceneLabel3d> ReadableLabels(const Canvas& canvas, const std::vector
             return labels[a].seen;
         return labels[a].depth > labels[b].depth;
     });
-    std::vector<QRectF> taken;
+    std::vector<QRectF> areas;
+    areas.reserve(labels.size());
+    for (const SceneLabel3d& label : labels)
+        areas.push_back(LabelTextArea(canvas, label));
+    const std::vector<bool> printed = SpaceSingleLabels(areas, order, 1.0, tags);
     std::vector<std::size_t> kept;
-    for (const std::size_t i : order) {
-        const QRectF area = LabelTextArea(canvas, labels[i]);
-        if (std::any_of(taken.begin(), taken.end(), [&](const QRectF& t) { return t.intersects(area); }))
-            continue;
-        taken.push_back(area);
-        kept.push_back(i);
-    }
-    std::sort(kept.begin(), kept.end());
+    for (std::size_t i = 0; i < printed.size(); ++i)
+        if (printed[i])
+            kept.push_back(i);
     std::vector<SceneLabel3d> readable;
     readable.reserve(kept.size());
     for (const std::size_t i : kept)
@@ -165,10 +167,32 @@ void PaintSceneAnnotations(Canvas& canvas, const SceneFrame3d& frame, const std:
                            const std::optional<RiserTag3d>& riserTag, const SceneAnnotationInput& input,
                            double viewWidth, double viewHeight)
 {
+    std::optional<QRectF> riserBox;
+    if (riserTag)
+        riserBox = RiserTagBox(riserTag->anchor, EstimateTextWidth(riserTag->text), viewWidth, viewHeight);
+    const std::optional<Point3d> centre =
+        input.result && input.result->placedCount > 0 ? CentreOfMassPoint3d(*input.result) : std::nullopt;
+    QPointF marker;
+    QString centreText;
+    QRectF centreBox;
+    if (centre) {
+        marker = ProjectPoint3d(frame, *centre);
+        centreText = CentreOfMassText(SimulationRotate(frame, *centre), input.unit);
+        canvas.SetFontSize(9.5);
+        centreBox = CentreOfMassTagBox(marker, viewWidth, canvas.TextWidth(centreText));
+    }
+    std::vector<QRectF> tags;
+    if (riserBox)
+        tags.push_back(*riserBox);
+    if (centre) {
+        tags.push_back(centreBox);
+        tags.push_back(QRectF(marker.x() - 7.0, marker.y() - 7.0, 14.0, 14.0));
+    }
+
     canvas.SetOpacity(1.0);
     canvas.SetFill(0xFF000000);
     canvas.SetFontSize(11.0);
-    for (const SceneLabel3d& label : ReadableLabels(canvas, labels)) {
+    for (const SceneLabel3d& label : ReadableLabels(canvas, labels, tags)) {
         canvas.SetOpacity(label.seen ? 1.0 : kHiddenLabelOpacity);
         FillTextCentred(canvas, QRectF(label.anchor.x() - 44.0, label.anchor.y() - 10.0, 88.0, 20.0),
                         label.text);
@@ -182,35 +206,28 @@ void PaintSceneAnnotations(Canvas& canvas, const SceneFrame3d& frame, const std:
         canvas.SetFill(kRiserDotFill);
         for (const QPointF end : {riserTag->base, riserTag->top})
             canvas.FillEllipse(QRectF(end.x() - 3.0, end.y() - 3.0, 6.0, 6.0));
-        const QRectF box =
-            RiserTagBox(riserTag->anchor, EstimateTextWidth(riserTag->text), viewWidth, viewHeight);
         canvas.SetFill(kRiserBoxFill);
         canvas.SetStrokeThickness(1.0);
-        canvas.FillRoundRect(box, 5.0);
-        canvas.DrawRoundRect(box, 5.0);
+        canvas.FillRoundRect(*riserBox, 5.0);
+        canvas.DrawRoundRect(*riserBox, 5.0);
         canvas.SetFill(kRiserText);
         canvas.SetFontSize(9.5);
-        FillTextCentred(canvas, box, riserTag->text);
+        FillTextCentred(canvas, *riserBox, riserTag->text);
     }
 
-    const std::optional<Point3d> centre =
-        input.result && input.result->placedCount > 0 ? CentreOfMassPoint3d(*input.result) : std::nullopt;
     if (centre) {
-        const QPointF p = ProjectPoint3d(frame, *centre);
         canvas.SetStroke(kComMarker);
         canvas.SetStrokeThickness(2.0);
-        canvas.DrawRect(QRectF(p.x() - 6.0, p.y() - 6.0, 12.0, 12.0));
-        canvas.DrawRect(QRectF(p.x() - 3.0, p.y() - 3.0, 6.0, 6.0));
-        const QString text = CentreOfMassText(SimulationRotate(frame, *centre), input.unit);
+        canvas.DrawRect(QRectF(marker.x() - 6.0, marker.y() - 6.0, 12.0, 12.0));
+        canvas.DrawRect(QRectF(marker.x() - 3.0, marker.y() - 3.0, 6.0, 6.0));
         canvas.SetFontSize(9.5);
-        const QRectF box = CentreOfMassTagBox(p, viewWidth, canvas.TextWidth(text));
         canvas.SetFill(kComBoxFill);
         canvas.SetStroke(kComBoxStroke);
         canvas.SetStrokeThickness(1.0);
-        canvas.FillRoundRect(box, 4.0);
-        canvas.DrawRoundRect(box, 4.0);
+        canvas.FillRoundRect(centreBox, 4.0);
+        canvas.DrawRoundRect(centreBox, 4.0);
         canvas.SetFill(kComText);
-        FillTextCentred(canvas, box, text);
+        FillTextCentred(canvas, centreBox, centreText);
     }
 
     if (input.active) {

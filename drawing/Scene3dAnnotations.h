@@ -82,7 +82,8 @@ QString CentreOfMassText(const Point3d& turned, LengthUnit unit);
 
 // Labels (upper-side ones first) in depth order, the riser tag, the centre of mass and the frame.
 // A label that would print over another is left out: labels of copies the viewer sees go before
-// those of hidden copies, nearer ones before farther ones. A hidden copy's label is drawn faint.
+// those of hidden copies, nearer ones before farther ones, and none prints over the riser or the
+// centre-of-mass tag or marker. A hidden copy's label is drawn faint.
 void PaintSceneAnnotations(Canvas& canvas, const SceneFrame3d& frame, const std::vector<SceneLabel3d>& labels,
                            const std::optional<RiserTag3d>& riserTag, const SceneAnnotationInput& input,
                            double viewWidth, double viewHeight);

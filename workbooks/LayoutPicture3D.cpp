@@ -137,14 +137,17 @@ Scene BuildScene(const LayoutPicture3DInput& input)
     }
     for (const Point3d& corner : ArmStructureExtremes3d(st))
         include(corner.x, corner.y, corner.z);
+    ViewBounds3D& copies = f.copyBounds;
     for (const SceneMoldEntry& e : s.entries) {
         const PlacedMold& p = *e.placement;
         const double x = LengthToMillimetres(p.x), y = LengthToMillimetres(p.y),
                      w = LengthToMillimetres(p.width), dp = LengthToMillimetres(p.depth);
         for (double cx : {x - w / 2.0, x + w / 2.0}) {
             for (double cy : {-y - dp / 2.0, -y + dp / 2.0}) {
-                for (double cz : {e.zLow, e.zHigh})
+                for (double cz : {e.zLow, e.zHigh}) {
                     include(cx, cy, cz);
+                    copies.Include(ProjectPoint3D(fitting, cx, cy, cz));
+                }
             }
         }
     }
@@ -152,12 +155,40 @@ Scene BuildScene(const LayoutPicture3DInput& input)
     const double width = std::max(bounds.maxX - bounds.minX, 1.0);
     const double height = std::max(bounds.maxY - bounds.minY, 1.0);
     const double zoom = SafeViewZoom(input.viewZoom);
-    const double scale = zoom * std::min(kFitWidth / width, kFitHeight / height);
+    const double wholeFit = std::min(kFitWidth / width, kFitHeight / height);
+    double scale = zoom * wholeFit;
+    // A zoom past 1 enlarges about the scene's centre only as far as every copy stays whole in the
+    // area: a saved picture cannot be panned to see the copies it cut.
+    const bool hasCopies = copies.minX <= copies.maxX && copies.minY <= copies.maxY;
+    if (hasCopies) {
+        const double copiesFit = std::min(kFitWidth / std::max(copies.maxX - copies.minX, 1.0),
+                                          kFitHeight / std::max(copies.maxY - copies.minY, 1.0));
+        if (std::isfinite(copiesFit) && copiesFit < scale)
+            scale = std::max(copiesFit, wholeFit);
+    }
     f.view.angleH = angleH;
     f.view.angleV = angleV;
     f.view.scale = scale;
     f.view.centreX = (kFitWidth - width * scale) / 2.0 - bounds.minX * scale + kFitMargin;
     f.view.centreY = (kFitHeight - height * scale) / 2.0 - bounds.minY * scale + kFitMargin;
+    if (hasCopies) {
+        // Then the view moves the least that brings the copies into the area.
+        // A copy that only touches the area's edge (it framed the scene) is not moved.
+        constexpr double kTouch = 1e-6;
+        const auto inside = [](double low, double high, double areaLow, double areaHigh) {
+            if (high - low > areaHigh - areaLow)
+                return 0.0;
+            if (low < areaLow - kTouch)
+                return areaLow - low;
+            if (high > areaHigh + kTouch)
+                return areaHigh - high;
+            return 0.0;
+        };
+        f.view.centreX += inside(copies.minX * scale + f.view.centreX, copies.maxX * scale + f.view.centreX,
+                                 kFitMargin, kFitMargin + kFitWidth);
+        f.view.centreY += inside(copies.minY * scale + f.view.centreY, copies.maxY * scale + f.view.centreY,
+                                 kFitMargin, kFitMargin + kFitHeight);
+    }
     s.view = MakeViewContext3D(f.view);
     return s;
 }

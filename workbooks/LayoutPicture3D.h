@@ -243,6 +243,7 @@ struct Layout3DFrame {
     double deadHeightMm = 0.0;  // D
     std::int32_t shownCount = 0;
     ViewBounds3D fitBounds;  // of the fitting view (scale 1, centre 0, 0)
+    ViewBounds3D copyBounds;  // of every copy's body under the fitting view; empty without copies
     View3dEmf view;  // the final view
 };
 

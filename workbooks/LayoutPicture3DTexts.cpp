@@ -1,11 +1,13 @@
 #include "workbooks/LayoutPicture3D.h"
 
+#include "model/LabelSpacing.h"
 #include "model/Length.h"
 #include "model/StableSort.h"
 #include "workbooks/LayoutPicture2D.h"
 #include "workbooks/MetafileText.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <limits>
 
@@ -23,6 +25,9 @@ constexpr std::uint32_t kAlertRgb = 0xDC143C;
 constexpr std::uint32_t kCentred = kDtCenter | kDtVCenter | kDtSingleLine;
 constexpr std::uint32_t kLeft = kDtVCenter | kDtSingleLine;
 
+constexpr platform::EmfRect kStubNoteRect{12, 8, 1488, 28};
+constexpr platform::EmfRect kFootnoteRect{12, 28, 1488, 48};
+
 // The title strip below the fitted scene (which ends at y 926): one line, or two.
 constexpr platform::EmfRect kTitleRect{12, 950, 1488, 972};
 constexpr platform::EmfRect kTitleUpperRect{12, 930, 1488, 952};
@@ -38,6 +43,18 @@ std::int32_t TitleWidth(const QString& text, std::int32_t pixels)
 }
 
 enum class Status { Ok, Warnings, Partial };
+
+// Where a text box's lines put ink: each line's cell, cut to the box as the lines are clipped.
+QRectF TextInkArea(const platform::EmfRect& box, const QString& text, std::int32_t fontHeight, bool bold,
+                   std::uint32_t format)
+{
+    const MetafileTextLayout layout = LayoutMetafileText(text, box, fontHeight, bold, format);
+    const QRectF clip(QPointF(box.left, box.top), QPointF(box.right, box.bottom));
+    QRectF ink;
+    for (const MetafileTextLine& line : layout.lines)
+        ink |= QRectF(line.origin.x, line.origin.y, line.width, layout.lineHeight).intersected(clip);
+    return ink;
+}
 
 // A label's box as drawn: widened about its centre to a text wider than the box, and moved in
 // whole where it would pass the picture's edge, as the screen keeps its tags in view (the line
@@ -191,48 +208,25 @@ void DrawLayout3DTexts(platform::EmfCanvas* canvas, const Layout3DTextInput& inp
     }
     const LayoutResult& r = *input.result;
 
-    std::vector<const MoldLabel3D*> labels;
-    labels.reserve(upperLabels.size() + lowerLabels.size());
-    for (const MoldLabel3D& l : upperLabels)
-        labels.push_back(&l);
-    for (const MoldLabel3D& l : lowerLabels)
-        labels.push_back(&l);
-    StableMergeSort(labels.begin(), labels.end(),
-                    [](const MoldLabel3D* a, const MoldLabel3D* b) { return a->depth < b->depth; });
-    for (const MoldLabel3D* l : labels) {
-        const platform::EmfRect box =
-            KeepLabelInPicture({l->x - 44, l->y - 10, l->x + 44, l->y + 10}, l->text, -18);
-        DrawTextBox(canvas, box, l->text, EmfColourFromRgb(kLabelRgb), -18, false, kCentred);
-    }
-
+    // The picture's other texts first: the mold labels keep off them.
+    struct TextBox {
+        platform::EmfRect rect;
+        QString text;
+    };
+    std::optional<TextBox> centreLabel;
+    std::optional<PixelPoint> centre;
     const double gx = r.centerOfGravityX, gy = r.centerOfGravityY, gz = r.axialOffset;
     if (r.placedCount > 0 && std::isfinite(gx) && std::isfinite(gy) && std::isfinite(gz)) {
-        const PixelPoint p = ProjectPoint3D(view, gx, -gy, gz);
-        DrawCentreOfGravityMarker(canvas, PixelRound(p.x), PixelRound(p.y));
+        centre = ProjectPoint3D(view, gx, -gy, gz);
         const LengthUnit unit = input.unit;
         const QString text =
             QChar(u'(') + FormatLengthText(RoundMillimetres(gx, OutOfRange::Clamp), unit, 5, true)
             + QStringLiteral(", ") + FormatLengthText(RoundMillimetres(-gy, OutOfRange::Clamp), unit, 5, true)
             + QStringLiteral(", ") + FormatLengthText(RoundMillimetres(gz, OutOfRange::Clamp), unit, 5, true)
             + QStringLiteral(") ") + LengthUnitSymbol(input.unit);
-        DrawTextBox(canvas, KeepLabelInPicture(CentreOfGravityLabelRect3D(p.x, p.y), text, -14), text,
-                    EmfColourFromRgb(kCentreLabelRgb), -14, false, kCentred);
+        centreLabel =
+            TextBox{KeepLabelInPicture(CentreOfGravityLabelRect3D(centre->x, centre->y), text, -14), text};
     }
-
-    if (!input.stubNote.isEmpty()) {
-        DrawTextBox(canvas, {12, 8, 1488, 28}, input.stubNote, EmfColourFromRgb(kNoteRgb), -18, false, kLeft);
-    }
-
-    std::uint32_t titleRgb = kAlertRgb;
-    switch (StatusOf(r)) {
-    case Status::Ok: titleRgb = kOkRgb; break;
-    case Status::Warnings: titleRgb = kWarningRgb; break;
-    case Status::Partial: titleRgb = kAlertRgb; break;
-    }
-    const Layout3DTitleFit title = FitLayout3DTitle(Layout3DTitleText(input));
-    for (const TitleLine3D& line : title.lines)
-        DrawTextBox(canvas, line.rect, line.text, EmfColourFromRgb(titleRgb), title.fontHeight, true, kLeft);
-
     QString footnote;
     if (r.outsideEnvelopeCount > 0) {
         footnote = QStringLiteral(
@@ -241,7 +235,62 @@ void DrawLayout3DTexts(platform::EmfCanvas* canvas, const Layout3DTextInput& inp
         footnote = QStringLiteral(
             "All loaded molds are currently assigned to the upper arm; the lower arm is empty.");
     }
+    const Layout3DTitleFit title = FitLayout3DTitle(Layout3DTitleText(input));
+
+    std::vector<QRectF> reserved;
+    if (centreLabel)
+        reserved.push_back(TextInkArea(centreLabel->rect, centreLabel->text, -14, false, kCentred));
+    if (!input.stubNote.isEmpty())
+        reserved.push_back(TextInkArea(kStubNoteRect, input.stubNote, -18, false, kLeft));
+    for (const TitleLine3D& line : title.lines)
+        reserved.push_back(TextInkArea(line.rect, line.text, title.fontHeight, true, kLeft));
+    if (!footnote.isEmpty())
+        reserved.push_back(TextInkArea(kFootnoteRect, footnote, -18, false, kLeft));
+
+    // Mold labels, nearest first, each where it prints over no other text; drawn farthest first.
+    std::vector<const MoldLabel3D*> labels;
+    labels.reserve(upperLabels.size() + lowerLabels.size());
+    for (const MoldLabel3D& l : upperLabels)
+        labels.push_back(&l);
+    for (const MoldLabel3D& l : lowerLabels)
+        labels.push_back(&l);
+    StableMergeSort(labels.begin(), labels.end(),
+                    [](const MoldLabel3D* a, const MoldLabel3D* b) { return a->depth < b->depth; });
+    std::vector<platform::EmfRect> boxes;
+    std::vector<QRectF> areas;
+    for (const MoldLabel3D* l : labels) {
+        boxes.push_back(KeepLabelInPicture({l->x - 44, l->y - 10, l->x + 44, l->y + 10}, l->text, -18));
+        areas.push_back(TextInkArea(boxes.back(), l->text, -18, false, kCentred));
+    }
+    std::vector<std::size_t> nearestFirst(labels.size());
+    for (std::size_t i = 0; i < nearestFirst.size(); ++i)
+        nearestFirst[i] = nearestFirst.size() - 1 - i;
+    const std::vector<bool> printed = SpaceSingleLabels(areas, nearestFirst, 2.0, reserved);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (printed[i])
+            DrawTextBox(canvas, boxes[i], labels[i]->text, EmfColourFromRgb(kLabelRgb), -18, false, kCentred);
+    }
+
+    if (centreLabel) {
+        DrawCentreOfGravityMarker(canvas, PixelRound(centre->x), PixelRound(centre->y));
+        DrawTextBox(canvas, centreLabel->rect, centreLabel->text, EmfColourFromRgb(kCentreLabelRgb), -14,
+                    false, kCentred);
+    }
+
+    if (!input.stubNote.isEmpty()) {
+        DrawTextBox(canvas, kStubNoteRect, input.stubNote, EmfColourFromRgb(kNoteRgb), -18, false, kLeft);
+    }
+
+    std::uint32_t titleRgb = kAlertRgb;
+    switch (StatusOf(r)) {
+    case Status::Ok: titleRgb = kOkRgb; break;
+    case Status::Warnings: titleRgb = kWarningRgb; break;
+    case Status::Partial: titleRgb = kAlertRgb; break;
+    }
+    for (const TitleLine3D& line : title.lines)
+        DrawTextBox(canvas, line.rect, line.text, EmfColourFromRgb(titleRgb), title.fontHeight, true, kLeft);
+
     if (!footnote.isEmpty()) {
-        DrawTextBox(canvas, {12, 28, 1488, 48}, footnote, EmfColourFromRgb(kNoteRgb), -18, false, kLeft);
+        DrawTextBox(canvas, kFootnoteRect, footnote, EmfColourFromRgb(kNoteRgb), -18, false, kLeft);
     }
 }

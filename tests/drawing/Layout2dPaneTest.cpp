@@ -146,8 +146,8 @@ TEST(Layout2dPane, GeometryFixedPixels)
     EXPECT_TRUE(Near(image, 213, 164 + 100, 0xB0C4DE, 6));
     // Copy A drawn above the centre (y = +500 mm), filled with its colour at alpha 0x99.
     EXPECT_TRUE(Near(image, 127, 102, Over(0x3366CC, 0x99 / 255.0, kDisc), 3));
-    // Its outline in the darker shade.
-    EXPECT_TRUE(Near(image, 124, 115, GetMoldDisplayColor(f.molds, 0) & 0xFFFFFF, 40));
+    // Its outline in the darker shade (below its label, which spills over the narrow copy).
+    EXPECT_TRUE(Near(image, 124, 128, GetMoldDisplayColor(f.molds, 0) & 0xFFFFFF, 40));
     // Clearance outline of A: the top edge at y = 89 starts with a 7 px dash, then a 5 px gap.
     const QColor dash = image.pixelColor(117, 89);
     EXPECT_GT(dash.red() - dash.blue(), 80) << dash.name().toStdString();
@@ -337,6 +337,75 @@ TEST(Layout2dPane, TinyCopyLabelIsOneCentredLine)
     EXPECT_LT(darkRows, 36);
     EXPECT_GT(maxX - minX, 30);
     EXPECT_NEAR((minX + maxX) / 2.0, 314, 6);
+}
+
+// A crowded spider in panes from the size a scaled screen once crushed them to up to a large one:
+// no label prints over another; a label gives up its position line before it gives up its name;
+// the selected copy's label is printed first; with room every copy keeps its full label.
+TEST(Layout2dPane, LabelsNeverPrintOverEachOther)
+{
+    Fixture f;
+    f.molds = {Mold("Drum 200 L", 0x3366CC), Mold("Cooler box", 0xCC6633), Mold("Water tank 50", 0x33AA66)};
+    f.result.singlePlacements.clear();
+    for (int i = 0; i < 20; ++i) {
+        const double a = 2 * M_PI * i / 20;
+        f.result.singlePlacements.push_back(Copy(i % 3, static_cast<Length>(1150 * std::cos(a)),
+                                                 static_cast<Length>(1150 * std::sin(a)), 300, 300,
+                                                 i % 2 == 1));
+    }
+    f.result.placedCount = 20;
+    struct Case {
+        QSize size;
+        bool everyFull;  // room for every copy's full label
+    };
+    for (const Case& c : {Case{{326, 72}, false}, Case{{300, 216}, false}, Case{{428, 328}, false},
+                          Case{{1400, 1400}, true}}) {
+        SCOPED_TRACE(testing::Message() << c.size.width() << " x " << c.size.height());
+        for (const std::int32_t selected : {-1, 7}) {
+            Layout2dPaneOptions options = ActiveUpper();
+            options.selectedIndex = selected;
+            QImage image(c.size, QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&image);
+            const std::vector<Pane2dLabel> labels =
+                Pane2dLabels({f.result, f.molds, &f.arm}, options, painter, c.size);
+            ASSERT_FALSE(labels.empty());
+            int full = 0;
+            for (std::size_t i = 0; i < labels.size(); ++i) {
+                const Pane2dLabel& label = labels[i];
+                const QString name =
+                    f.molds[static_cast<std::size_t>(f.result.singlePlacements[label.copy].moldIndex)].name;
+                EXPECT_TRUE(label.text == name || label.text.startsWith(name + QStringLiteral("\n(")))
+                    << label.text.toStdString();
+                full += label.text != name;
+                EXPECT_FALSE(label.area.isEmpty());
+                for (std::size_t j = i + 1; j < labels.size(); ++j)
+                    EXPECT_FALSE(label.area.intersects(labels[j].area))
+                        << label.copy << " " << labels[j].copy;
+            }
+            if (selected >= 0) {
+                EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                                        [&](const Pane2dLabel& l) { return l.copy == 7u; }));
+            }
+            if (c.everyFull) {
+                EXPECT_EQ(labels.size(), 20u);
+                EXPECT_EQ(full, 20);
+            } else {
+                EXPECT_LT(full, 20);
+            }
+            painter.end();
+            if (selected < 0) {
+                image.fill(Qt::white);
+                QPainter shot(&image);
+                DrawLayout2dPane({f.result, f.molds, &f.arm}, options, shot, c.size);
+                shot.end();
+                Save(image, QStringLiteral("pane2d_crowded_%1x%2")
+                                .arg(c.size.width())
+                                .arg(c.size.height())
+                                .toStdString()
+                                .c_str());
+            }
+        }
+    }
 }
 
 TEST(Layout2dPane, DegenerateDataPaintsWithinABound)

@@ -12,11 +12,19 @@ constexpr float kColumnGap = 10;
 
 }  // namespace
 
-LayoutTabGeometry ArrangeLayoutTab(const LayoutTabSizes& sizes)
+namespace {
+
+// The least root width that keeps every pane card and both request cards usable.
+float MinContentWidth(bool offsetArm)
+{
+    const float panes = offsetArm ? 2 * kMinPaneWidth + kGap : 3 * kMinPaneWidth + 2 * kGap;
+    return std::max(panes, 220 + kGap + 210);
+}
+
+LayoutTabGeometry ArrangeInside(const LayoutTabSizes& sizes, float W, float H)
 {
     LayoutTabGeometry g;
-    const float W = std::max(1.0f, sizes.width);
-    const float H = std::max(1.0f, sizes.height);
+    W = std::max(W, MinContentWidth(sizes.offsetArm));
 
     const std::int32_t columns = sizes.columnCount < 2 ? 1 : sizes.columnCount;
     std::int32_t rows = (std::max(sizes.moldCount, 0) + columns - 1) / columns;
@@ -27,21 +35,23 @@ LayoutTabGeometry ArrangeLayoutTab(const LayoutTabSizes& sizes)
     const float armHeight = static_cast<float>(std::max(sizes.armCount, 0)) * kArmRowPitch + kHeaderPitch + 10
                             + (sizes.riserBarVisible ? 38.0f : 0.0f) + 10;
 
+    // The band gets what it needs within 220..332, yielding down to its least height before the
+    // panes yield any of theirs; below both the root scrolls.
     float t = std::max(requestHeight, armHeight);
     t = t < 220 ? 220 : std::min(332.0f, t);
-    if (t > H - 180)
-        t = std::max(180.0f, H - 120);
-    const float v = std::max(120.0f, H - t - kGap);
+    if (H - t - kGap < kMinViewHeight)
+        t = std::max(kMinRequestBandHeight, H - kGap - kMinViewHeight);
+    const float v = std::max(kMinViewHeight, H - t - kGap);
 
     float p = 0;
     float lowerWidth = 0;
     float x3 = 0;
     if (sizes.offsetArm) {
-        p = std::max(1.0f, (W - kGap) / 2);
+        p = (W - kGap) / 2;
         lowerWidth = 1;
         x3 = p + kGap;
     } else {
-        p = std::max(1.0f, (W - 2 * kGap) / 3);
+        p = (W - 2 * kGap) / 3;
         lowerWidth = p;
         x3 = 2 * p + 2 * kGap;
     }
@@ -62,6 +72,30 @@ LayoutTabGeometry ArrangeLayoutTab(const LayoutTabSizes& sizes)
     g.view3dCard = QRectF(x3, 0, std::max(1.0f, W - x3), v);
     g.editButtonCard = QRectF(0, v, 1, 1);
     g.viewControlCard = QRectF(x3, v, 1, 1);
+    g.content = QSizeF(W, v + kGap + t);
+    return g;
+}
+
+}  // namespace
+
+LayoutTabGeometry ArrangeLayoutTab(const LayoutTabSizes& sizes)
+{
+    const float W = std::max(1.0f, sizes.width);
+    const float H = std::max(1.0f, sizes.height);
+    const float bar = std::max(0.0f, sizes.scrollBarExtent);
+    // A scroll bar one way takes room the other way, which may call for the other bar too.
+    bool across = false;
+    bool down = false;
+    LayoutTabGeometry g;
+    for (int pass = 0; pass < 3; ++pass) {
+        g = ArrangeInside(sizes, W - (down ? bar : 0.0f), H - (across ? bar : 0.0f));
+        const bool needDown = g.content.height() > H - (across ? bar : 0.0f) + 0.01f;
+        const bool needAcross = g.content.width() > W - (down ? bar : 0.0f) + 0.01f;
+        if (needDown == down && needAcross == across)
+            break;
+        down = down || needDown;
+        across = across || needAcross;
+    }
     return g;
 }
 

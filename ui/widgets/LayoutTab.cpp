@@ -294,8 +294,20 @@ ControlRef LayoutTab::Ref(ControlKind kind, std::int32_t index) const
 void LayoutTab::BuildControls()
 {
     const UiLanguage language = controller_.Language();
-    viewArea_ = new QWidget(this);
-    requestArea_ = new QWidget(this);
+    PageScroll = new QScrollArea(this);
+    PageScroll->setObjectName(QStringLiteral("pageScroll"));
+    PageScroll->setFrameShape(QFrame::NoFrame);
+    PageScroll->setWidgetResizable(false);
+    // See-through, so the page paints its own background; and never the focus, which a click in a
+    // pane would otherwise take from the box being typed in.
+    PageScroll->viewport()->setAutoFillBackground(false);
+    PageScroll->setFocusPolicy(Qt::NoFocus);
+    pageContent_ = new QWidget;
+    pageContent_->setObjectName(QStringLiteral("pageContent"));
+    PageScroll->setWidget(pageContent_);
+    pageContent_->setAutoFillBackground(false);  // set by setWidget
+    viewArea_ = new QWidget(pageContent_);
+    requestArea_ = new QWidget(pageContent_);
     requestCard_ = MakeFrame(requestArea_, QStringLiteral("requestCard"), 0xFFFFFFFF, kCardStroke, 4, 2);
     armCard_ = MakeFrame(requestArea_, QStringLiteral("armCard"), 0xFFFFFFFF, kCardStroke, 4, 2);
 
@@ -944,6 +956,7 @@ void LayoutTab::Arrange()
     sizes.specBarVisible = specBarVisible_;
     sizes.riserBarVisible = riserBarVisible_;
     sizes.offsetArm = offsetArm_;
+    sizes.scrollBarExtent = static_cast<float>(PageScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     // The column count follows the request card's width (which it does not change); the band's
     // height follows the rows the count gives.
     const float cardWidth = ArrangeLayoutTab(sizes).requestCard.width();
@@ -954,6 +967,13 @@ void LayoutTab::Arrange()
     columnsInUse_ = columns;
     sizes.columnCount = columns;
     const LayoutTabGeometry g = ArrangeLayoutTab(sizes);
+    // The page scrolls only where the geometry says it must: a size a hair over the tab's from
+    // rounding would show a scroll bar for nothing.
+    const auto whole = [](double length) {
+        return static_cast<int>(std::ceil(length - 0.01)) + 2 * kPadding;
+    };
+    PageScroll->setGeometry(rect());
+    pageContent_->resize(whole(g.content.width()), whole(g.content.height()));
     const QPoint origin(kPadding, kPadding);
     viewArea_->setGeometry(g.viewArea.toRect().translated(origin));
     requestArea_->setGeometry(g.requestArea.toRect().translated(origin));

@@ -79,6 +79,8 @@ public:
     QComboBox* ClearanceCombo = nullptr;
     QScrollArea* RequestScroll = nullptr;
     QScrollArea* ArmScroll = nullptr;
+    // The whole page: it scrolls where the tab is too small for the panes' least size.
+    QScrollArea* PageScroll = nullptr;
     std::vector<QWidget*> RequestColumns;
     std::vector<QRadioButton*> ArmRadios;
     std::vector<QFrame*> ColorSwatches;
@@ -176,6 +178,7 @@ private:
     bool specsShown_ = false;  // the what-if boxes are on show, not their labels
     bool riserBarVisible_ = false;
 
+    QWidget* pageContent_ = nullptr;
     QWidget* viewArea_ = nullptr;
     QWidget* requestArea_ = nullptr;
     QFrame* requestCard_ = nullptr;

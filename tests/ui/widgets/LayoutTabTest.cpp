@@ -783,6 +783,58 @@ TEST(LayoutTab, APageMadeWithNewLaysItsRequestColumnsOutFromItsRealSize)
     expectColumnsFillTheTable(*second);
 }
 
+// On the logical sizes of common laptop screens at 125 % to 200 % (and of the screens the guide
+// names) the panes keep a usable size: a window too small for them scrolls the page instead of
+// crushing them, every card can be scrolled into view, and a large window does not scroll.
+TEST(LayoutTab, ThePanesKeepAUsableSizeOnScaledScreens)
+{
+    SampleWindow w;
+    const std::int32_t mold = w.FittingMold();
+    ASSERT_GE(mold, 0);
+    w.Type(w.Tab().FindNumberBox(Box(ControlKind::QuantityBox, mold)), QStringLiteral("6"));
+    struct Case {
+        const char* screen;
+        QSize window;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"1920 x 1080 at 175 %", {1097, 617}, false}, {"1366 x 768 at 125 %", {1093, 614}, false},
+        {"1920 x 1080 at 150 %", {1280, 720}, false}, {"1366 x 768", {1366, 768}, false},
+        {"1920 x 1080 at 200 %", {960, 540}, true},   {"1280 x 800 at 125 %", {1024, 640}, false},
+        {"1920 x 1080 at 125 %", {1536, 864}, false}, {"a window lower still", {1097, 480}, true},
+    };
+    LayoutTab& tab = w.Tab();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        w.form->resize(c.window);
+        QApplication::processEvents();
+        for (const PaneBox* pane : {tab.UpperPane, tab.LowerPane, tab.View3dPane}) {
+            SCOPED_TRACE(pane->objectName().toStdString());
+            EXPECT_GE(pane->width(), 190);
+            EXPECT_GE(pane->height(), 170);
+            // The 2D disc is at least this big a circle.
+            EXPECT_GE(std::min(pane->width(), pane->height()) - 28, 140);
+        }
+        const QScrollBar* down = tab.PageScroll->verticalScrollBar();
+        EXPECT_EQ(down->maximum() > 0, c.scrolls) << tab.height();
+        // Scrolled to the end, the request card's and the arm card's bottoms are in view.
+        tab.PageScroll->verticalScrollBar()->setValue(down->maximum());
+        tab.PageScroll->horizontalScrollBar()->setValue(tab.PageScroll->horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        const QRect view = tab.PageScroll->viewport()->rect();
+        for (const QWidget* card : {static_cast<const QWidget*>(tab.ClearanceCombo),
+                                    static_cast<const QWidget*>(tab.RequestScroll)}) {
+            const QPoint bottomRight =
+                card->mapTo(tab.PageScroll->viewport(), QPoint(card->width() - 1, card->height() - 1));
+            EXPECT_TRUE(view.contains(bottomRight)) << card->objectName().toStdString();
+        }
+        tab.PageScroll->verticalScrollBar()->setValue(0);
+        tab.PageScroll->horizontalScrollBar()->setValue(0);
+        QApplication::processEvents();
+        w.Shot(QStringLiteral("layout-%1x%2").arg(c.window.width()).arg(c.window.height()));
+    }
+}
+
 TEST(LayoutTab, OnlyTheUsersTabChoiceSwitchesTheMasterdataEditor)
 {
     SampleWindow w;

@@ -525,7 +525,7 @@ TEST(Frame3D, ViewValuesFromAFileAreMadeSafe)
     EXPECT_EQ(SafeViewZoom(40.0f), 2.5f);
 }
 
-TEST(Frame3D, FitsTheSceneAtZoomOneAndScalesAboutTheCentre)
+TEST(Frame3D, FitsTheSceneAtZoomOneAndKeepsItsLeastZoom)
 {
     for (Layout l : {Straight(), Offset(), Empty(), NoArm()}) {
         const Layout3DFrame f1 = FrameLayout3D(l.Input());
@@ -545,12 +545,6 @@ TEST(Frame3D, FitsTheSceneAtZoomOneAndScalesAboutTheCentre)
         EXPECT_LE(py(f1, b.maxY), 926 + 1e-6);
         EXPECT_TRUE(std::fabs(px(f1, b.maxX) - px(f1, b.minX) - 1444) < 1e-6
                     || std::fabs(py(f1, b.maxY) - py(f1, b.minY) - 898) < 1e-6);
-
-        l.zoom = 2.0f;
-        const Layout3DFrame f2 = FrameLayout3D(l.Input());
-        EXPECT_NEAR(f2.view.scale, 2 * f1.view.scale, 1e-12);
-        EXPECT_NEAR((px(f2, b.minX) + px(f2, b.maxX)) / 2, 750, 1e-6);
-        EXPECT_NEAR((py(f2, b.minY) + py(f2, b.maxY)) / 2, 477, 1e-6);
 
         for (float small : {0.1f, 0.0f, -3.0f}) {
             l.zoom = small;
@@ -853,8 +847,9 @@ TEST_F(Picture3D, LabelsAreWholeAndInsideThePicture)
         float angleH;
         bool edge;  // some label reaches the picture's edge
     };
-    for (const Case& c : {Case{"fitted", 1.0f, 45.0f, false}, Case{"zoomed in", 2.5f, 45.0f, true},
-                          Case{"zoomed further in, turned", 3.5f, 100.0f, true}}) {
+    // A zoom keeps every copy whole in the scene's area, so its labels stay off the edge too.
+    for (const Case& c : {Case{"fitted", 1.0f, 45.0f, false}, Case{"zoomed in", 2.5f, 45.0f, false},
+                          Case{"zoomed further in, turned", 3.5f, 100.0f, false}}) {
         SCOPED_TRACE(c.what);
         Layout l = Straight();
         l.molds[0].name = QStringLiteral("Water tank 50");
@@ -888,6 +883,126 @@ TEST_F(Picture3D, LabelsAreWholeAndInsideThePicture)
         }
         EXPECT_GE(labels, 7);  // six names and the centre of gravity
         EXPECT_EQ(atEdge > 0, c.edge);
+    }
+}
+
+// Twenty copies on a ring of each spider, as a crowded plant layout saves them.
+Layout Crowded()
+{
+    Layout l = Straight();
+    l.molds[0].name = QStringLiteral("Drum 200 L");
+    l.molds[1].name = QStringLiteral("Cooler box");
+    l.result = LayoutResult();
+    for (int i = 0; i < 20; ++i) {
+        const double a = 2 * std::numbers::pi * i / 20;
+        const auto x = static_cast<Length>(1150 * std::cos(a)) * kMm;
+        const auto y = static_cast<Length>(1150 * std::sin(a)) * kMm;
+        l.result.upperPlacements.push_back(Place(i % 2, x, y, 300 * kMm, 300 * kMm, i % 2 == 1));
+        l.result.lowerPlacements.push_back(Place(1 - i % 2, x, y, 300 * kMm, 300 * kMm, i % 2 == 0));
+    }
+    l.result.centerDeadHeight = 600 * kMm;
+    MeasureLayoutResult(l.result, l.molds, &l.arm);
+    l.result.requestedCount = l.result.placedCount;
+    l.result.feasible = true;
+    return l;
+}
+
+// Where a text record puts ink: its advances from its reference point, a character high, cut to
+// its clip box.
+QRectF InkOf(const emftest::TextOut& t)
+{
+    std::int32_t width = 0;
+    for (const std::int32_t d : t.dx)
+        width += d;
+    const QRectF clip(QPointF(t.clip.left, t.clip.top), QPointF(t.clip.right, t.clip.bottom));
+    return QRectF(t.reference.x, t.reference.y, width, std::abs(t.fontHeight)).intersected(clip);
+}
+
+// No text of the picture prints over another: names, the centre of gravity, notes and title. The
+// names left out are those that would; a layout with room keeps every name.
+TEST_F(Picture3D, NoTextPrintsOverAnother)
+{
+    struct Case {
+        const char* what;
+        Layout layout;
+        float zoom;
+        float angleH;
+        float angleV;
+        bool everyName;
+    };
+    Layout noted = Crowded();
+    noted.note = QStringLiteral("Stub: a note on the picture's first line");
+    const Case cases[] = {
+        {"crowded", Crowded(), 1.0f, 45, 25, false},
+        {"crowded, zoomed in", Crowded(), 1.4f, 45, 25, false},
+        {"crowded from below", Crowded(), 1.0f, 120, -30, false},
+        {"crowded from above, with a note", noted, 2.5f, 0, 89, false},
+        {"six copies", Straight(), 1.0f, 45, 25, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Layout l = c.layout;
+        l.zoom = c.zoom;
+        l.angleH = c.angleH;
+        l.angleV = c.angleV;
+        const emftest::Walk w = Drawn(l);
+        std::vector<QRectF> inks;
+        int names = 0;
+        for (const emftest::TextOut& t : w.texts) {
+            inks.push_back(InkOf(t));
+            names += t.fontHeight == -18 && t.colour == EmfColourFromRgb(0x000000);
+        }
+        for (std::size_t i = 0; i < inks.size(); ++i)
+            for (std::size_t j = i + 1; j < inks.size(); ++j)
+                EXPECT_FALSE(inks[i].intersects(inks[j]))
+                    << w.texts[i].text.toStdString() << " / " << w.texts[j].text.toStdString();
+        const std::size_t copies =
+            UpperOrSinglePlacements(l.result).size() + LowerPlacements(l.result).size();
+        if (c.everyName)
+            EXPECT_EQ(static_cast<std::size_t>(names), copies);
+        else
+            EXPECT_GE(names, 6);
+    }
+}
+
+// A saved picture cannot be panned: a zoom past 1 enlarges only as far as every copy stays whole
+// in the scene's area, moving the view the least that keeps them there. Where the copies leave
+// room, the zoom enlarges about the scene's centre as before.
+TEST(Frame3D, AZoomPastOneKeepsEveryCopyInThePicture)
+{
+    Layout small = Straight();
+    small.result = LayoutResult();
+    small.result.upperPlacements = {Place(0, 0, 0, 200 * kMm, 200 * kMm)};
+    small.result.centerDeadHeight = 600 * kMm;
+    MeasureLayoutResult(small.result, small.molds, &small.arm);
+    struct Case {
+        const char* what;
+        Layout layout;
+    };
+    for (const Case& c : {Case{"straight", Straight()}, Case{"offset", Offset()}, Case{"crowded", Crowded()},
+                          Case{"no arm", NoArm()}, Case{"one small copy", small}}) {
+        for (const float angleH : {45.0f, 160.0f, 300.0f}) {
+            for (const float zoom : {1.0f, 1.4f, 2.0f, 2.5f}) {
+                SCOPED_TRACE(testing::Message() << c.what << " H " << angleH << " zoom " << zoom);
+                Layout l = c.layout;
+                l.angleH = angleH;
+                l.zoom = 1.0f;
+                const Layout3DFrame fitted = FrameLayout3D(l.Input());
+                l.zoom = zoom;
+                const Layout3DFrame f = FrameLayout3D(l.Input());
+                const ViewBounds3D& b = f.copyBounds;
+                ASSERT_LE(b.minX, b.maxX);
+                EXPECT_GE(f.view.centreX + b.minX * f.view.scale, 28 - 1e-6);
+                EXPECT_LE(f.view.centreX + b.maxX * f.view.scale, 1472 + 1e-6);
+                EXPECT_GE(f.view.centreY + b.minY * f.view.scale, 28 - 1e-6);
+                EXPECT_LE(f.view.centreY + b.maxY * f.view.scale, 926 + 1e-6);
+                EXPECT_GE(f.view.scale, fitted.view.scale * (1 - 1e-12));
+                EXPECT_LE(f.view.scale, zoom * fitted.view.scale * (1 + 1e-12));
+                if (c.layout.result.placedCount == 1) {
+                    EXPECT_NEAR(f.view.scale, zoom * fitted.view.scale, 1e-9);
+                }
+            }
+        }
     }
 }
 
@@ -1151,17 +1266,17 @@ TEST_F(Picture3D, GoldenPicturesKeepTheirGeometryBytes)
     const Case cases[] = {
         {"straight", Straight(), "21c9ef27479c411869c3806803386266e77e632a91a991e2cffa5ca08bade8dd"},
         {"straight from below", view(Straight(), 45, -30),
-         "e4b1196a42bc5176efb89cfa8fa5baf625ebd072aab871aa094fe885239ce3f2"},
+         "17240eb4e0260ae2354f1794694bb83abee5bbc0d37749f09f037422340e443c"},
         {"straight top-down", view(Straight(), 0, 89.5f),
-         "5b15aac90eada2bd6ecc7850dacf768e051c20f6d24c7cc8d36eb80120b005f7"},
+         "4c1e030415a6519f19ad4e124b711a427725e49f4bf13d76dc80769b5443e129"},
         {"straight edge-on", view(Straight(), 130, 0.2f, 1.8f),
-         "834f5c2dddc5ee6415c2ef202285ee55596cfd47f4f82be0359a90421a903357"},
+         "279ea50af7948b667110f24425646bcdd7a59ca59cfeabbe68d72b035d7d9963"},
         {"straight turned", view(Straight(), -160, 40, 0.6f),
-         "edddb95c32f4b7142bf2be6c86edd0e837402ebb114c364c518a5a36d3f341e0"},
+         "019adfe023ee325078f1dab4d609953af4e89e930d18c672c613826627f4cb38"},
         {"straight, four shown", shown, "10267433fa67d08d230fad9bcfa4a48a803c82345a761ef2b3e557794e1303b2"},
         {"offset", Offset(), "c933e318940efaa5072090d711394ec73ae9d3d3a005c3d67ee8b330528973c2"},
         {"offset from below", view(Offset(), 300, -55, 2.2f),
-         "41c78175733ba8af907ffe9f5888d9dce045ef897625e5d9f25d56153b117d09"},
+         "222829165047e9d58721b1c3fd56406d6e127047f66066405bdd2d47d573a9e1"},
         {"offset top-down, inches", view(inches, 90, 90),
          "c420075ed2afb518ca45c5e7aa9942f82e97d5a92f92ab51b3921073c59184e4"},
         {"empty", Empty(), "86c9d9f34627f25e0771f2d2a6dbdbb6623f962cf99906b717d85a43e4e7a936"},
