@@ -66,6 +66,15 @@ QString CentimetreText(Length value)
     return TrimmedDecimalText(QString::number(LengthToCentimetres(value < 1 ? 0 : value), 'f', 4));
 }
 
+QString MetreText(Length value)
+{
+    constexpr Length kMicrometresPerMetre = 1000 * kMicrometresPerMillimetre;
+    const Length v = value < 1 ? 0 : value;
+    return TrimmedDecimalText(QStringLiteral("%1.%2")
+                                  .arg(v / kMicrometresPerMetre)
+                                  .arg(v % kMicrometresPerMetre, 6, 10, QLatin1Char('0')));
+}
+
 QString TrimmedDecimalText(QString text)
 {
     if (!text.contains(QLatin1Char('.')))

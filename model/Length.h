@@ -191,6 +191,9 @@ inline QString MillimetreText(Length value)
 // Centimetres as size texts carry them: at most four decimals, no trailing zeros; a length below
 // a micrometre is 0.
 QString CentimetreText(Length value);
+// Metres as size texts carry them: exact to the micrometre, no trailing zeros; a length below a
+// micrometre is 0.
+QString MetreText(Length value);
 
 // A decimal text without the zeros that end its fraction, nor a point left bare: "12.500" ->
 // "12.5", "3.000" -> "3". A text without a point stays as it is.

@@ -7,6 +7,8 @@
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxWorkbook.h"
 
+#include <map>
+
 namespace {
 
 constexpr int kLastEquipmentRow = 4999;
@@ -255,6 +257,7 @@ void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLangua
     for (const HeaderChoice& choice : choices)
         warn.ColumnChoice(HeaderAliasList(kEquipmentColumns[choice.field].aliases), choice);
     int emptyModels = 0;
+    std::map<QString, int> firstRowOfModel;  // NameKey -> 1-based sheet row
     for (int r = 1; r <= kLastEquipmentRow; ++r) {
         const QString model = map.Model >= 0 ? ReadCellText(sheet, r, map.Model) : QString();
         if (model.isEmpty()) {
@@ -264,6 +267,10 @@ void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLangua
         }
         if (IsSkippedRow(sheet, r))
             continue;
+        // Arms are picked and written back by model: a repeated one is named.
+        const auto [earlier, newModel] = firstRowOfModel.try_emplace(NameKey(model), r + 1);
+        if (!newModel)
+            warn.Add(r, model, map.Model, warn.Pick(kModelRepeated).arg(QString::number(earlier->second)));
 
         EquipmentRowValues values;
         values.model = model;

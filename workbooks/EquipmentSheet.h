@@ -53,7 +53,7 @@ EquipmentColumnMap MapEquipmentColumns(XlsxWorksheet& sheet, std::vector<HeaderC
 // row messages (rows 1 to 4999 at most). A sheet without a model column gives a message and no
 // arms; any other column missing, and headers that could each be one field, give one warning each
 // before the rows; a length of a kind that is negative, not finite or too large is a bad value: that kind
-// of the row gives a message and no arm.
+// of the row gives a message and no arm. A repeated model (compared by NameKey) is named.
 void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData,
                           UiLanguage language = UiLanguage::Chinese);
 

@@ -80,6 +80,16 @@ QString NormalizeHeaderText(const QString& text)
     return result;
 }
 
+QString NameKey(const QString& name)
+{
+    QString folded = name;
+    for (QChar& c : folded) {
+        if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E)
+            c = QChar(static_cast<char16_t>(c.unicode() - 0xFEE0));
+    }
+    return folded.simplified().toCaseFolded();
+}
+
 namespace {
 
 // How strongly a header matches a field by containment: the length of the longest alias (of 3

@@ -49,6 +49,11 @@ void CopyMasterData(MasterData& target, const MasterData& source);
 // dropped, A-Z lower-cased ("ＮＡＭＥ" is name, "长(cm)" is 长cm).
 QString NormalizeHeaderText(const QString& text);
 
+// The form in which two names (a mold's, a machine's model) read as one: full-width forms as their
+// ASCII ones, blanks of any kind at the ends dropped and inside as one space, case ignored
+// ("Tank", "TANK ", "Ｔａｎｋ" are one name).
+QString NameKey(const QString& name);
+
 // A list of header aliases (UTF-16 literals) as MapHeaderFields takes them.
 template <typename Aliases>
 QStringList HeaderAliasList(const Aliases& aliases)

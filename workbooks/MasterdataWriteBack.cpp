@@ -668,6 +668,13 @@ bool WriteArmSpecs(CellEditor& cells, EquipmentColumnMap& map, int row, const Ar
     const QString current = cells.ReadText(row, map.OffsetArmRiserHeightMm);
     if (ParseRiserList(current) == arm.offsetRiserHeights)
         return true;
+    // A number cell stays a number while it can carry the list: one height, or none as 0.
+    if (map.OffsetArmRiserHeightMm >= 0 && arm.offsetRiserHeights.size() <= 1
+        && cells.Sheet().CellType(row, map.OffsetArmRiserHeightMm) == XlsxCellKind::Number) {
+        const Length height =
+            arm.offsetRiserHeights.empty() ? 0 : std::max<Length>(arm.offsetRiserHeights[0], 0);
+        return cells.Number(row, map.OffsetArmRiserHeightMm, QString(), LengthToMillimetres(height));
+    }
     return cells.Text(row, map.OffsetArmRiserHeightMm, QStringLiteral("OffsetArmRiserHeightMm"),
                       RiserTextForRow(arm.offsetRiserHeights, current));
 }

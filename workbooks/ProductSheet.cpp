@@ -164,6 +164,7 @@ enum class SizeOutcome : std::uint8_t {
     TextNotReadColumnsRead,  // the same, the sizes taken from the columns
     TooFew,  // fewer than two sizes
     NoHeight,  // two sizes for a rectangular mold
+    RoundThree,  // a text of three sizes for a round mold, the first two different
 };
 
 // The mold's size list, length, width and height from the reading; all of them empty or 0
@@ -184,6 +185,9 @@ SizeOutcome ApplyRowSizes(MoldRecord& mold, const RowSizeReading& reading)
     // No height is made up from a width.
     if (!mold.round && v.size() == 2)
         return SizeOutcome::NoHeight;
+    // "Ø190*230*10": which number is the height is anybody's guess; the diameter twice is not.
+    if (mold.round && !reading.fromColumns && v.size() == 3 && v[0] != v[1])
+        return SizeOutcome::RoundThree;
     mold.sizeValues = v;
     if (mold.round) {
         const Length diameter = v.size() == 2 ? v[0] : std::max(v[0], v[1]);
@@ -215,6 +219,8 @@ QString SizeTextFaultText(const SheetWarnings& warn, const QString& text, const 
     case SizeTextFault::NoSeparator: return warn.Pick(kSizeTextNoSeparator).arg(text);
     case SizeTextFault::TooManySizes: return warn.Pick(kSizeTextTooMany).arg(text);
     case SizeTextFault::MixedUnits: return warn.Pick(kSizeTextMixedUnits).arg(text);
+    case SizeTextFault::UnknownUnit: return warn.Pick(kSizeTextUnknownUnit).arg(text, reading.part);
+    case SizeTextFault::RemarkNumber: return warn.Pick(kSizeTextRemarkNumber).arg(text, reading.part);
     case SizeTextFault::ZeroSize: return warn.Pick(kSizeTextZero).arg(text);
     case SizeTextFault::OutOfRange:
         if (reading.part == text)
@@ -355,7 +361,8 @@ RowSizeSource ReadRowSizeSource(XlsxWorksheet& sheet, const ProductColumnMap& ma
     case SizeOutcome::Bad:
     case SizeOutcome::TextNotRead:
     case SizeOutcome::TooFew:
-    case SizeOutcome::NoHeight: break;
+    case SizeOutcome::NoHeight:
+    case SizeOutcome::RoundThree: break;
     }
     return RowSizeSource::None;
 }
@@ -408,6 +415,10 @@ void NameSizeOutcome(SheetWarnings& warn, const ProductColumnMap& map, int r, co
     case SizeOutcome::Read: return;
     case SizeOutcome::TextNotRead:
         warn.Add(r, name, map.SizeCm, textPart + warn.Pick(kSizesReadAsZero) + cannotPlan);
+        return;
+    case SizeOutcome::RoundThree:
+        warn.Add(r, name, map.SizeCm,
+                 warn.Pick(kSizeTextRoundThree).arg(sizeText) + warn.Pick(kSizesReadAsZero) + cannotPlan);
         return;
     case SizeOutcome::TextNotReadColumnsRead:
         warn.Add(r, name, map.SizeCm, textPart + warn.Pick(kSizesFromColumns).arg(SizesText(reading.values)));
@@ -497,7 +508,8 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage
                 warn.Pick(kSeqRepeated).arg(QString::number(mold.seq), QString::number(earlierSeq->second)));
         }
         if (!name.isEmpty()) {
-            const auto [earlierName, newName] = firstRowOfName.try_emplace(name, r + 1);
+            // "Tank" and "TANK " are one name to a user who picks a mold by it.
+            const auto [earlierName, newName] = firstRowOfName.try_emplace(NameKey(name), r + 1);
             if (!newName)
                 warn.Add(r, name, map.Name,
                          warn.Pick(kNameRepeated).arg(QString::number(earlierName->second)));

@@ -49,9 +49,10 @@ ProductColumnMap MapProductColumns(XlsxWorksheet& sheet, std::vector<HeaderChoic
 // Appends the sheet's molds and warnings to the masterdata (rows 1 to 4999 at most). A sheet
 // without a recognisable header row gives a message and no molds; a missing Seq, name, mold
 // count, shape, weight or size column gives one warning naming its headers, and so do headers
-// that could each be one field; a repeated Seq or name, and sizes that are not read (see
-// SizeText.h; a size of 0 or past kMaxMoldSizeMm included), give row warnings, the sizes then
-// reading as 0 in every view.
+// that could each be one field; a repeated Seq or name (names compared by NameKey), and sizes
+// that are not read (see SizeText.h; a size of 0 or past kMaxMoldSizeMm included, and a round
+// mold's text of three sizes whose first two differ), give row warnings, the sizes then reading as
+// 0 in every view.
 void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData,
                         UiLanguage language = UiLanguage::Chinese);
 

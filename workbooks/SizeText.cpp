@@ -3,6 +3,7 @@
 #include "workbooks/MasterData.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -39,6 +40,131 @@ bool IsSeparatorChar(QChar c)
 bool IsRoundMarkerChar(QChar c)
 {
     return c == QChar(0x00D8) || c == QChar(0x00F8) || c == QChar(0x03A6) || c == QChar(0x03C6);
+}
+
+// A length unit word; no unit for one the import does not read.
+struct UnitWord {
+    const char16_t* word;
+    std::optional<SizeTextUnit> unit;
+};
+
+constexpr auto kMm = SizeTextUnit::Millimetre;
+constexpr auto kCm = SizeTextUnit::Centimetre;
+constexpr auto kM = SizeTextUnit::Metre;
+constexpr auto kIn = SizeTextUnit::Inch;
+
+// Words of ASCII letters, lower case.
+const UnitWord kLetterUnits[] = {
+    {u"mm", kMm},
+    {u"millimetre", kMm},
+    {u"millimetres", kMm},
+    {u"millimeter", kMm},
+    {u"millimeters", kMm},
+    {u"cm", kCm},
+    {u"centimetre", kCm},
+    {u"centimetres", kCm},
+    {u"centimeter", kCm},
+    {u"centimeters", kCm},
+    {u"m", kM},
+    {u"metre", kM},
+    {u"metres", kM},
+    {u"meter", kM},
+    {u"meters", kM},
+    {u"in", kIn},
+    {u"inch", kIn},
+    {u"inches", kIn},
+    {u"dm", std::nullopt},
+    {u"ft", std::nullopt},
+    {u"foot", std::nullopt},
+    {u"feet", std::nullopt},
+    {u"yd", std::nullopt},
+    {u"yard", std::nullopt},
+    {u"yards", std::nullopt},
+};
+
+// Other words and signs, longest first; the inch signs only right after a number.
+const UnitWord kSignUnits[] = {
+    {u"毫米", kMm},          {u"厘米", kCm}, {u"公分", kCm}, {u"英寸", kIn}, {u"分米", std::nullopt},
+    {u"英尺", std::nullopt}, {u"米", kM},    {u"\"", kIn},   {u"″", kIn},
+};
+
+bool IsInchSign(const UnitWord& w)
+{
+    return QStringView(w.word) == u"\"" || QStringView(w.word) == u"″";
+}
+
+const UnitWord* LetterUnit(QStringView lowerWord)
+{
+    for (const UnitWord& w : kLetterUnits) {
+        if (lowerWord == QStringView(w.word))
+            return &w;
+    }
+    return nullptr;
+}
+
+const UnitWord* SignUnitAt(const QString& folded, qsizetype at, qsizetype end)
+{
+    const QStringView rest = QStringView(folded).mid(at, end - at);
+    for (const UnitWord& w : kSignUnits) {
+        if (rest.startsWith(QStringView(w.word)))
+            return &w;
+    }
+    return nullptr;
+}
+
+// The units a label or remark names, and what keeps it from being read.
+struct SideUnits {
+    std::optional<SizeTextUnit> unit;
+    bool mixed = false;  // two units
+    QString unknownUnit;  // a unit the import does not read, as written
+    bool digit = false;
+};
+
+// The unit words in folded[from, to). "in" followed by another word is the preposition ("Size in
+// mm", "packed in carton"); "米" before 色, 白 or 黄 is a colour (beige), not metres.
+SideUnits ScanSide(const QString& text, const QString& folded, qsizetype from, qsizetype to)
+{
+    SideUnits found;
+    const auto take = [&](const UnitWord& w, qsizetype at, qsizetype length) {
+        if (!w.unit) {
+            if (found.unknownUnit.isEmpty())
+                found.unknownUnit = text.mid(at, length);
+            return;
+        }
+        if (found.unit && *found.unit != *w.unit)
+            found.mixed = true;
+        found.unit = w.unit;
+    };
+    qsizetype i = from;
+    while (i < to) {
+        const QChar c = folded[i];
+        if (IsDigit(c)) {
+            found.digit = true;
+            ++i;
+        } else if (IsAsciiLetter(c)) {
+            qsizetype e = i;
+            while (e < to && IsAsciiLetter(folded[e]))
+                ++e;
+            const QString word = folded.mid(i, e - i).toLower();
+            const UnitWord* w = LetterUnit(word);
+            const bool preposition =
+                word == u"in"
+                && std::any_of(folded.begin() + e, folded.begin() + to, [](QChar k) { return k.isLetter(); });
+            if (w && !preposition)
+                take(*w, i, e - i);
+            i = e;
+        } else if (const UnitWord* w = SignUnitAt(folded, i, to); w && !IsInchSign(*w)) {
+            const qsizetype length = QStringView(w->word).size();
+            const bool colour =
+                w->unit == kM && length == 1 && i + 1 < to && QStringView(u"色白黄").contains(folded[i + 1]);
+            if (!colour)
+                take(*w, i, length);
+            i += length;
+        } else {
+            ++i;
+        }
+    }
+    return found;
 }
 
 enum class TokenKind : std::uint8_t {
@@ -102,14 +228,17 @@ qsizetype RemarkStart(const QString& folded, qsizetype end)
     return at < 0 ? end : at;
 }
 
-// Past a label ("尺寸：", "Size:") and an "about" word at the start.
-qsizetype BodyStart(const QString& folded, qsizetype end, bool& extras)
+// Past a label ("尺寸：", "Size:"), which ends at `labelEnd` (0 for none), and an "about" word
+// at the start.
+qsizetype BodyStart(const QString& folded, qsizetype end, bool& extras, qsizetype& labelEnd)
 {
     qsizetype pos = 0;
+    labelEnd = 0;
     const qsizetype colon = folded.indexOf(u':');
     if (colon >= 0 && colon < end
         && std::none_of(folded.begin(), folded.begin() + colon, [](QChar c) { return IsDigit(c); })) {
         pos = colon + 1;
+        labelEnd = colon;
         extras = true;
     }
     while (pos < end && folded[pos].isSpace())
@@ -165,34 +294,40 @@ bool Tokenize(const QString& text, const QString& folded, qsizetype pos, qsizety
             qsizetype to = pos;
             while (to < end && IsAsciiLetter(folded[to]))
                 ++to;
-            QString word = folded.mid(pos, to - pos).toLower();
-            // "120cmx80cm": a unit and a separator written together.
-            const bool unitThenSeparator = word == u"cmx" || word == u"mmx";
-            if (unitThenSeparator)
-                word.chop(1);
-            if (word == u"x") {
-                tokens.push_back({TokenKind::Separator, pos, 1});
-            } else if (word == u"h") {
-                tokens.push_back({TokenKind::Height, pos, 1});
-            } else if (word == u"cm" || word == u"mm") {
-                tokens.push_back({TokenKind::Unit, pos, 2,
-                                  word == u"cm" ? SizeTextUnit::Centimetre : SizeTextUnit::Millimetre});
-                if (unitThenSeparator)
-                    tokens.push_back({TokenKind::Separator, pos + 2, 1});
-            } else {
-                return unknown(pos);
+            // A run of letters is read as separators, height marks and units written together
+            // ("120cmx80cmxH60cm"), each the longest that fits; the order is checked later.
+            const QString word = folded.mid(pos, to - pos).toLower();
+            for (qsizetype k = 0; k < word.size();) {
+                const QStringView rest = QStringView(word).mid(k);
+                qsizetype length = rest.startsWith(u'x') || rest.startsWith(u'h') ? 1 : 0;
+                const UnitWord* unit = nullptr;
+                for (const UnitWord& w : kLetterUnits) {
+                    const qsizetype n = QStringView(w.word).size();
+                    if (n > length && rest.startsWith(QStringView(w.word))) {
+                        length = n;
+                        unit = &w;
+                    }
+                }
+                if (length == 0)
+                    return unknown(pos);
+                const qsizetype at = pos + k;
+                if (unit && !unit->unit)
+                    return Fault(reading, SizeTextFault::UnknownUnit, text.mid(at, length));
+                if (unit)
+                    tokens.push_back({TokenKind::Unit, at, length, *unit->unit});
+                else
+                    tokens.push_back({rest[0] == u'x' ? TokenKind::Separator : TokenKind::Height, at, 1});
+                k += length;
             }
             pos = to;
+        } else if (const UnitWord* unit = SignUnitAt(folded, pos, end)) {
+            const qsizetype length = QStringView(unit->word).size();
+            if (!unit->unit)
+                return Fault(reading, SizeTextFault::UnknownUnit, text.mid(pos, length));
+            tokens.push_back({TokenKind::Unit, pos, length, *unit->unit});
+            pos += length;
         } else {
-            const QStringView rest = QStringView(folded).mid(pos, end - pos);
-            if (rest.startsWith(u"厘米") || rest.startsWith(u"公分") || rest.startsWith(u"毫米")) {
-                tokens.push_back(
-                    {TokenKind::Unit, pos, 2,
-                     rest.startsWith(u"毫米") ? SizeTextUnit::Millimetre : SizeTextUnit::Centimetre});
-                pos += 2;
-            } else {
-                return unknown(pos);
-            }
+            return unknown(pos);
         }
     }
     return true;
@@ -247,6 +382,21 @@ bool CheckOrder(const QString& text, const std::vector<Token>& tokens, SizeTextR
     return true;
 }
 
+// A plain decimal with its point moved `places` to the right ("1.25", 3 -> "1250"): a change of
+// unit by a power of ten, made in the text so that it stays exact.
+QString ShiftedDecimal(const QString& number, qsizetype places)
+{
+    const qsizetype point = number.indexOf(u'.');
+    const QString whole = point < 0 ? number : number.left(point);
+    QString fraction = point < 0 ? QString() : number.mid(point + 1);
+    if (fraction.size() < places)
+        fraction.append(QString(places - fraction.size(), u'0'));
+    QString shifted = whole + fraction.left(places);
+    if (fraction.size() > places)
+        shifted += u'.' + fraction.mid(places);
+    return shifted;
+}
+
 // One number in the text's unit to micrometres; false when it is too large to be a length.
 bool NumberToLength(QString number, SizeTextUnit unit, std::vector<Length>& sizes)
 {
@@ -256,11 +406,27 @@ bool NumberToLength(QString number, SizeTextUnit unit, std::vector<Length>& size
         const bool inRange = ParseSizeTokenCm(number, sizes);
         return inRange && sizes.size() > before;
     }
+    if (unit == SizeTextUnit::Metre)
+        number = ShiftedDecimal(number, 3);
     Length value = 0;
-    if (!ParseLengthText(number, LengthUnit::Millimetre, value) || value > kMaxSheetLength)
+    const LengthUnit parsed = unit == SizeTextUnit::Inch ? LengthUnit::Inch : LengthUnit::Millimetre;
+    if (!ParseLengthText(number, parsed, value) || value > kMaxSheetLength)
         return false;
     sizes.push_back(value);
     return true;
+}
+
+// A size as a number of the text's unit, as exact as the unit's text carries it.
+QString UnitNumberText(Length size, SizeTextUnit unit)
+{
+    const Length value = size < 1 ? 0 : size;
+    switch (unit) {
+    case SizeTextUnit::Centimetre: return CentimetreText(value);
+    case SizeTextUnit::Millimetre: return FormatLengthText(value, LengthUnit::Millimetre, 3, true);
+    case SizeTextUnit::Metre: return MetreText(value);
+    case SizeTextUnit::Inch: return FormatLengthText(value, LengthUnit::Inch, 5, true);
+    }
+    return QString();
 }
 
 QString FullWidth(const QString& text)
@@ -281,7 +447,8 @@ SizeTextReading ReadSizeText(const QString& text)
     const QString folded = Folded(text);
     const qsizetype end = RemarkStart(folded, folded.size());
     bool extras = end < folded.size() && !QStringView(folded).mid(end).trimmed().isEmpty();
-    qsizetype pos = BodyStart(folded, end, extras);
+    qsizetype labelEnd = 0;
+    qsizetype pos = BodyStart(folded, end, extras, labelEnd);
     reading.markerAt = pos;
     if (pos < end && IsRoundMarkerChar(folded[pos])) {
         reading.roundMarker = true;
@@ -295,15 +462,39 @@ SizeTextReading ReadSizeText(const QString& text)
     std::vector<Token> tokens;
     if (!Tokenize(text, folded, pos, end, tokens, reading) || !CheckOrder(text, tokens, reading))
         return reading;
+    // A label or remark is passed over only when it holds no number and no unit; a unit there is
+    // the numbers' unit.
+    const SideUnits label = ScanSide(text, folded, 0, labelEnd);
+    const SideUnits remark = ScanSide(text, folded, end, folded.size());
+    if (remark.digit) {
+        Fault(reading, SizeTextFault::RemarkNumber, text.mid(end).trimmed());
+        return reading;
+    }
+    const bool bodyUnit =
+        std::any_of(tokens.begin(), tokens.end(), [](const Token& t) { return t.kind == TokenKind::Unit; });
+    bool unitGiven = bodyUnit;
+    for (const SideUnits& side : {label, remark}) {
+        if (!side.unknownUnit.isEmpty()) {
+            Fault(reading, SizeTextFault::UnknownUnit, side.unknownUnit);
+            return reading;
+        }
+        if (side.mixed || (side.unit && unitGiven && *side.unit != reading.unit)) {
+            Fault(reading, SizeTextFault::MixedUnits);
+            return reading;
+        }
+        if (side.unit) {
+            reading.unit = *side.unit;
+            unitGiven = true;
+        }
+    }
     const auto fault = [&](SizeTextFault why, const Token& t) {
         if (reading.fault == SizeTextFault::None) {
             reading.fault = why;
             reading.part = text.mid(t.at, t.length);
         }
     };
+    extras = extras || unitGiven;
     for (const Token& t : tokens) {
-        if (t.kind == TokenKind::Unit)
-            extras = true;
         if (t.kind != TokenKind::Number)
             continue;
         reading.spans.emplace_back(t.at, t.length);
@@ -340,9 +531,7 @@ QString WriteSizesIntoText(const QString& text, const SizeTextReading& reading,
             continue;
         const auto [at, length] = reading.spans[i];
         const QString replaced = Folded(text.mid(at, length));
-        QString number = reading.unit == SizeTextUnit::Centimetre
-                             ? CentimetreText(sizes[i])
-                             : FormatLengthText(sizes[i] < 1 ? 0 : sizes[i], LengthUnit::Millimetre, 3, true);
+        QString number = UnitNumberText(sizes[i], reading.unit);
         // A decimal comma keeps as many decimals as the number replaced had ("120,50").
         const qsizetype mark = replaced.indexOf(u',');
         if (mark >= 0) {

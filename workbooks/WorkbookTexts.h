@@ -110,6 +110,17 @@ inline constexpr UiTextPair kSizeTextNoSeparator{u"“%1”中的尺寸之间缺
 inline constexpr UiTextPair kSizeTextTooMany{u"“%1”的数多于长、宽、高三个尺寸，",
                                              u"\"%1\" gives more numbers than length, width and height; "};
 inline constexpr UiTextPair kSizeTextMixedUnits{u"“%1”中的单位不一致，", u"\"%1\" mixes units; "};
+// %2 the unit as written.
+inline constexpr UiTextPair kSizeTextUnknownUnit{
+    u"“%1”中的单位“%2”不可读（可读 mm、cm、m、in），",
+    u"\"%1\": the unit \"%2\" is not one the import reads (mm, cm, m, in); "};
+// %2 the remark as written.
+inline constexpr UiTextPair kSizeTextRemarkNumber{u"“%1”的备注“%2”中有数字，",
+                                                  u"\"%1\": the remark \"%2\" holds a number; "};
+// A round mold's size text of three numbers, the first two different.
+inline constexpr UiTextPair kSizeTextRoundThree{
+    u"“%1”给出三个尺寸，圆形模具只有直径和高度，",
+    u"\"%1\" gives three sizes, and a round mold has only a diameter and a height; "};
 inline constexpr UiTextPair kSizeTextZero{u"“%1”中有为 0 的尺寸，", u"\"%1\" gives a size of 0; "};
 // %3 the largest size the Mold Data boxes take, such as "2000 cm".
 inline constexpr UiTextPair kSizeTextTooLarge{u"“%1”中的 %2 超出模具尺寸上限 %3，",
@@ -137,6 +148,7 @@ inline constexpr UiTextPair kSizeNoHeight{
 inline constexpr UiTextPair kSeqRepeated{u"序号 %1 与第 %2 行重复。", u"the Seq %1 repeats that of row %2."};
 // %1 the 1-based row that has the name first.
 inline constexpr UiTextPair kNameRepeated{u"名称与第 %1 行重复。", u"the name repeats that of row %1."};
+inline constexpr UiTextPair kModelRepeated{u"型号与第 %1 行重复。", u"the model repeats that of row %1."};
 // %1 the shape text, %2 kShapeRound or kShapeRectangular.
 inline constexpr UiTextPair kShapeUnknown{u"“%1”不是已知形状，按%2读取。",
                                           u"\"%1\" is not a shape the import knows; read as %2."};

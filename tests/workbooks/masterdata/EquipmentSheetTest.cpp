@@ -466,4 +466,27 @@ TEST(EquipmentSheet, MaximumLoadsOutOfRangeLeaveTheRowsArmsOut)
     EXPECT_EQ(md.messages, expected);
 }
 
+// Arms are picked and written back by model: a model two rows share, read as one by a user
+// (case, blanks, full width), is named at the later row; both rows still give their arms.
+TEST(EquipmentSheet, RepeatedModelsAreNamedByRowAndColumn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/models.xlsx");
+    mdt::SheetSpec sheet{QStringLiteral("Equipment"), {}};
+    sheet.rows.push_back(EnglishHeaders());
+    for (const char16_t* model :
+         {u"LA-2600", u"LA-3000", u"LA-2600", u"la-3000 ", u"ＬＡ－２６００", u"LA-2600B"})
+        sheet.rows.push_back(Row({model, 3000, 2000, 900, 2600, 1800, 900, 2800, u"300", 1200}));
+    ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
+
+    const MasterData md = mdt::ImportEquipment(path);
+    EXPECT_EQ(md.arms.size(), 12u);
+    const auto repeated = [](int row, const char16_t* model, int first) {
+        return CellWarning(QStringLiteral("Equipment"), row, Q(model), QStringLiteral("Model"),
+                           Q(u"型号与第 %1 行重复。").arg(first));
+    };
+    EXPECT_EQ(md.messages, (std::vector<QString>{repeated(4, u"LA-2600", 2), repeated(5, u"la-3000", 3),
+                                                 repeated(6, u"ＬＡ－２６００", 2)}));
+}
+
 }  // namespace

@@ -985,6 +985,7 @@ TEST(MasterdataWriteBack, WritesOnlyChangedCellsInTheirOwnTextForm)
     equipment.rows.push_back(Row({u"LA-2600", 2600, 1800, u"250/500"}));
     equipment.rows.push_back(Row({u"LA-3000", 3000, 2200, u"300, 600"}));
     equipment.rows.push_back(Row({u"LA-3400", 3400, 2400, u"300;x"}));
+    equipment.rows.push_back(Row({u"LA-3800", 3800, 2600, 300}));  // one riser as a number
     ASSERT_TRUE(mdt::WriteBook(original, {products, equipment}));
     const QJsonObject before = mdt::DumpBook(original);
 
@@ -1023,6 +1024,21 @@ TEST(MasterdataWriteBack, WritesOnlyChangedCellsInTheirOwnTextForm)
         {"a spider beside a riser list",
          [](MasterData& md) { md.arms[0].offsetSpiderDiameter = 1900000; },
          {{E, {{"C2", NumberCell(1900)}}}}},
+        // A number cell stays a number while one height (or none, 0) is all it holds.
+        {"a riser in a number cell",
+         [](MasterData& md) { md.arms[3].offsetRiserHeights = {350500}; },
+         {{E, {{"D5", NumberCell(350.5)}}}}},
+        {"the riser taken out of a number cell",
+         [](MasterData& md) { md.arms[3].offsetRiserHeights.clear(); },
+         {{E, {{"D5", NumberCell(0)}}}}},
+        {"a riser added to a number cell",
+         [](MasterData& md) {
+             md.arms[3].offsetRiserHeights = {300000, 600000};
+         },
+         {{E, {{"D5", TextCell(Q(u"300,600"))}}}}},
+        {"a spider beside a number riser",
+         [](MasterData& md) { md.arms[3].offsetSpiderDiameter = 2700000; },
+         {{E, {{"C5", NumberCell(2700)}}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1034,7 +1050,7 @@ TEST(MasterdataWriteBack, WritesOnlyChangedCellsInTheirOwnTextForm)
             ImportEquipmentSheet(*book->Sheet(1), md);
         }
         ASSERT_EQ(md.molds.size(), 4u);
-        ASSERT_EQ(md.arms.size(), 3u);
+        ASSERT_EQ(md.arms.size(), 4u);
         AssignMoldColours(md);  // no path yet: normalises the colour texts in memory only
         md.workbookPath = path;
         c.edit(md);
@@ -1093,7 +1109,7 @@ TEST(ProductSpecWriteBack, SizeEditsKeepEachRowsFormAndEveryUnreadPart)
                          {Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"WeightKg"}),
                           Row({1, u"Box", u"120*80*60", u"Rectangle", 50}),
                           Row({2, u"About", u"ca. 120*80*60", u"Rectangle", 50}),
-                          Row({3, u"Remark", u"120x80x60 (2 pcs)", u"Rectangle", 50}),
+                          Row({3, u"Remark", u"120x80x60 (two pcs)", u"Rectangle", 50}),
                           Row({4, u"K2", u"K2 120*80*60", u"Rectangle", 50}),
                           Row({5, u"Wide", u"１２０＊８０＊６０", u"Rectangle", 50}),
                           Row({6, u"Milli", u"1200*800*600mm", u"Rectangle", 50}),
@@ -1132,7 +1148,7 @@ TEST(ProductSpecWriteBack, SizeEditsKeepEachRowsFormAndEveryUnreadPart)
         {"a remark",
          false,
          [](MasterData& md) { SetSizes(md.molds[2], 125, 80, 60); },
-         {{P, {{"C4", TextCell(Q(u"125x80x60 (2 pcs)"))}}}}},
+         {{P, {{"C4", TextCell(Q(u"125x80x60 (two pcs)"))}}}}},
         {"a misread text",
          false,
          [](MasterData& md) { SetSizes(md.molds[3], 120, 80, 65); },
@@ -1277,7 +1293,7 @@ TEST(ProductSpecWriteBack, EverySizeCellFormIsWrittenAndReadBackOrLeftAndNamed)
         {u"About", u"ca. 120*80*60", u"Rectangle", {}, u"ca. 120*80*65"},
         {u"Approx", u"approx. 120x80x60", u"Rectangle", {}, u"approx. 120x80x65"},
         {u"Yue", u"约 120×80×60", u"Rectangle", {}, u"约 120×80×65"},
-        {u"Remark", u"120x80x60 (2 pcs)", u"Rectangle", {}, u"120x80x65 (2 pcs)"},
+        {u"Remark", u"120x80x60 (ABS)", u"Rectangle", {}, u"120x80x65 (ABS)"},
         {u"RemarkCn", u"120*80*60（两件）", u"Rectangle", {}, u"120*80*65（两件）"},
         {u"Label", u"尺寸：120*80*60", u"Rectangle", {}, u"尺寸：120*80*65"},
         {u"LabelEn", u"Size: 120 X 80 X 60", u"Rectangle", {}, u"Size: 120 X 80 X 65"},
@@ -1286,12 +1302,19 @@ TEST(ProductSpecWriteBack, EverySizeCellFormIsWrittenAndReadBackOrLeftAndNamed)
         {u"Cm", u"120*80*60 cm", u"Rectangle", {}, u"120*80*65 cm"},
         {u"CmEach", u"120cm*80cm*60cm", u"Rectangle", {}, u"120cm*80cm*65cm"},
         {u"Milli", u"1200*800*600mm", u"Rectangle", {}, u"1200*800*650mm"},
+        {u"MilliRemark", u"1200 × 800 × 600 (mm)", u"Rectangle", {}, u"1200 × 800 × 650 (mm)"},
+        {u"MilliLabel", u"Size (mm): 1200 x 800 x 600", u"Rectangle", {}, u"Size (mm): 1200 x 800 x 650"},
+        {u"MetreRemark", u"1,2 x 0,8 x 0,6 (m)", u"Rectangle", {}, u"1,2 x 0,8 x 0,65 (m)"},
+        {u"Inch", u"50 x 30 x 20 in", u"Rectangle", {}, u"50 x 30 x 21.9685 in"},
+        {u"BoxXH", u"120x80xH60", u"Rectangle", {}, u"120x80xH65"},
         {u"MilliCn", u"1200×800×605 毫米", u"Rectangle", {}, u"1200×800×655 毫米"},
         {u"Blanks", u"  120*80*60 \n", u"Rectangle", {}, u"  120*80*65 \n"},
         {u"Drum", u"Ø85*110", u"Round", {}, u"Ø85*115"},
         {u"DrumAbout", u"约Ø85*110", nullptr, {}, u"约Ø85*115"},
         {u"DrumH", u"Φ100 H50", nullptr, {}, u"Φ100 H55"},
-        {u"Round3", u"80*110*60", u"Round", {}, u"80*110*65"},
+        {u"DrumXH", u"Ø60xH90cm", nullptr, {}, u"Ø60xH95cm"},
+        {u"RoundTwice", u"Ø100*100*50", nullptr, {}, u"Ø100*100*55"},
+        {u"Round3", u"110*110*60", u"Round", {}, u"110*110*65"},
         {u"Round2", u"85*110", u"Round", {}, u"85*115"},
         // The columns give the sizes: they take the edit, the text stays as it is.
         {u"Cols", nullptr, u"Rectangle", {120, 80, 60}, nullptr, nullptr, "G"},
@@ -1313,6 +1336,11 @@ TEST(ProductSpecWriteBack, EverySizeCellFormIsWrittenAndReadBackOrLeftAndNamed)
         {u"Four", u"120*80*60*40", u"Rectangle", {}, nullptr, "C"},
         {u"NoSep", u"120 80 60", u"Rectangle", {}, nullptr, "C"},
         {u"Mixed", u"120cm*800mm*60cm", u"Rectangle", {}, nullptr, "C"},
+        {u"RemarkNumber", u"120x80x60 (2 pcs)", u"Rectangle", {}, nullptr, "C"},
+        {u"RemarkUnit", u"1200*800*600mm (cm)", u"Rectangle", {}, nullptr, "C"},
+        {u"Feet", u"4 x 3 x 2 ft", u"Rectangle", {}, nullptr, "C"},
+        {u"RoundThree", u"Ø190*230*10", nullptr, {}, nullptr, "C"},
+        {u"RoundDiffer", u"80*110*60", u"Round", {}, nullptr, "C"},
         {u"ColsTwo", nullptr, u"Rectangle", {120, 80, nullptr}, nullptr, "E"},
         {u"ColNegative", nullptr, u"Rectangle", {-5, 80, 60}, nullptr, "E"},
         {u"ColHuge", nullptr, u"Rectangle", {15000, 80, 60}, nullptr, "E"},
@@ -1466,6 +1494,16 @@ TEST(ProductSpecWriteBack, DecimalFormsRoundTripOrAreRefused)
         {u"WideComma", u"１２０，５＊８０＊６０", false,
          [&](double v) { return wide(comma(pad(cm(v), 1))) + Q(u"＊８０＊６０"); }, 2},
         {u"Milli", u"1200*800*600mm", false, [&](double v) { return cm(v * 10) + Q(u"*800*600mm"); }, 4},
+        // Metres with a decimal comma carry whole centimetres; inches carry every value.
+        {u"MetreComma", u"1,2*0,8*0,6 m", false,
+         [&](double v) { return comma(pad(cm(v / 100), 1)) + Q(u"*0,8*0,6 m"); }, 0},
+        {u"MetreRemark", u"1.2*0.8*0.6 (m)", false,
+         [&](double v) { return cm(v / 100) + Q(u"*0.8*0.6 (m)"); }, 4},
+        {u"Inch", u"47.25*31.5*23.625\"", false,
+         [&](double v) {
+             return FormatLengthText(std::llround(v * 10000), LengthUnit::Inch, 5) + Q(u"*31.5*23.625\"");
+         },
+         4},
         {u"Round", u"Ø85*110", true, [&](double v) { return Q(u"Ø") + cm(v) + Q(u"*110"); }, 4},
         {u"Blanks", u"\t120*80*60 \n", false, [&](double v) { return Q(u"\t") + cm(v) + Q(u"*80*60 \n"); },
          4},
@@ -1525,9 +1563,11 @@ TEST(ProductSpecWriteBack, DecimalFormsRoundTripOrAreRefused)
         }
     }
     EXPECT_EQ(skipped, refusedRows);
+    // The first ten are named, the rest counted.
+    const QString count = named.size() > 10 ? Q(u" 等共 %1 项").arg(named.size()) : QString();
     EXPECT_EQ(
         error,
         Q(u"产品规格已在内存中更新，但以下尺寸单元格的写法无法准确写出新值（小数逗号后最多两位），未写回：")
-            + named.join(Q(u"、")) + Q(u"。"));
+            + named.mid(0, 10).join(Q(u"、")) + count + Q(u"。"));
     EXPECT_EQ(ChangedRows(before, after, P).count(1), 0u);
 }

@@ -170,15 +170,18 @@ std::vector<ProductCase> ProductCases()
          100000,
          u"30*20*10",
          false},
-        // A round mold takes the larger of the first two values.
+        // A round mold's three values give its diameter twice; two diameters are named.
         {{8, u"Shape", u"80*100*60", u"圆形"},
          true,
-         {800000, 1000000, 600000},
-         1000000,
-         1000000,
-         600000,
+         {},
+         0,
+         0,
+         0,
          u"80*100*60",
-         false},
+         false,
+         u"SizeCm",
+         nullptr,
+         u"“80*100*60”给出三个尺寸，圆形模具只有直径和高度，尺寸按 0 读取。该模具无法用于排布。"},
         {{9, u"Upper", u"80*60", u" ROUND "},
          true,
          {800000, 600000},
@@ -207,7 +210,7 @@ std::vector<ProductCase> ProductCases()
          nullptr,
          u"“80*60”只有两个尺寸，矩形模具缺少高度，尺寸按 0 读取。该模具无法用于排布。"},
         {{12, u"Phi", u"Φ100 H50"}, true, {1000000, 500000}, 1000000, 1000000, 500000, u"Φ100 H50", false},
-        {{13, u"phi", u"φ100x50", u"Cylinder"},
+        {{13, u"SmallPhi", u"φ100x50", u"Cylinder"},
          true,
          {1000000, 500000},
          1000000,
@@ -816,20 +819,43 @@ TEST(ProductSheet, SizeTextsAreReadByRuleOrNamed)
         {u"ca. 120*80*60", nullptr, false, {120, 80, 60}},  // an about word at the start
         {u"approx. 120x80x60", nullptr, false, {120, 80, 60}},
         {u"约 120×80×60", nullptr, false, {120, 80, 60}},
-        {u"120x80x60 (2 pcs)", nullptr, false, {120, 80, 60}},  // a remark in brackets at the end
-        {u"120*80*60（两件）", nullptr, false, {120, 80, 60}},
+        {u"120*80*60（两件）", nullptr, false, {120, 80, 60}},  // a remark with no number and no unit
+        {u"120*80*60 (packed in carton)", nullptr, false, {120, 80, 60}},  // "in" with a word after it
+        {u"120*80*60（米色）", nullptr, false, {120, 80, 60}},  // beige, not metres
         {u"尺寸：120*80*60", nullptr, false, {120, 80, 60}},  // a label with a colon, no digit
         {u"Size: 120 X 80 X 60", nullptr, false, {120, 80, 60}},
         {u"１２０＊８０＊６０", nullptr, false, {120, 80, 60}},  // full-width forms
         {u"120,5*80*60", nullptr, false, {120.5, 80, 60}},  // a decimal comma
+        {u"120,50*80*60", nullptr, false, {120.5, 80, 60}},
         {u"120*80*60 cm", nullptr, false, {120, 80, 60}},
         {u"120cm*80cm*60cm", nullptr, false, {120, 80, 60}},
         {u"1200*800*600mm", nullptr, false, {120, 80, 60}},  // millimetres
         {u"1200×800×605 毫米", nullptr, false, {120, 80, 60.5}},
+        {u"1200 × 800 × 600 mm", nullptr, false, {120, 80, 60}},
+        {u"1,2 x 0,8 x 0,6 m", nullptr, false, {120, 80, 60}},  // metres
+        {u"1.2米*0.8米*0.605米", nullptr, false, {120, 80, 60.5}},
+        {u"50 x 30 x 20 in", nullptr, false, {127, 76.2, 50.8}},  // inches
+        {u"50\" x 30\" x 20\"", nullptr, false, {127, 76.2, 50.8}},
+        {u"50×30×20 英寸", nullptr, false, {127, 76.2, 50.8}},
+        // A unit in a remark or a label is the numbers' unit.
+        {u"1200 × 800 × 600 (mm)", nullptr, false, {120, 80, 60}},
+        {u"1,2 x 0,8 x 0,6 (m)", nullptr, false, {120, 80, 60}},
+        {u"Size (mm): 1200 x 800 x 600", nullptr, false, {120, 80, 60}},
+        {u"尺寸（毫米）：1200*800*600", nullptr, false, {120, 80, 60}},
+        {u"Size in mm: 1200 x 800 x 600", nullptr, false, {120, 80, 60}},
+        {u"Size in: 50 x 30 x 20", nullptr, false, {127, 76.2, 50.8}},
+        {u"Size in inches: 50 x 30 x 20", nullptr, false, {127, 76.2, 50.8}},
+        {u"50 x 30 x 20 (in)", nullptr, false, {127, 76.2, 50.8}},
+        {u"1200*800*600 【ＭＭ】", nullptr, false, {120, 80, 60}},
+        {u"Size (mm): 1200*800*600 mm (Millimetres)", nullptr, false, {120, 80, 60}},  // one unit thrice
         {u"Ø85*110", nullptr, true, {85, 85, 110}},
         {u"约Ø85*110", nullptr, true, {85, 85, 110}},
         {u"Φ100 H50", nullptr, true, {100, 100, 50}},  // H marks the height
-        {u"80*110*60", u"Round", true, {110, 110, 60}},  // round: the larger of the first two
+        {u"Ø60xH90cm", nullptr, true, {60, 60, 90}},  // an x touching the H
+        {u"120x80xH60", nullptr, false, {120, 80, 60}},
+        {u"120cmx80cmxH60cm", nullptr, false, {120, 80, 60}},
+        {u"Ø100*100*50", nullptr, true, {100, 100, 50}},  // the diameter twice
+        {u"110*110*60", u"Round", true, {110, 110, 60}},
         {u"85*110", u"Round", true, {85, 85, 110}},
         // Named: the sizes read as 0 and the mold cannot be planned with.
         {u"K2 120*80*60", nullptr, false, {}},
@@ -845,8 +871,27 @@ TEST(ProductSheet, SizeTextsAreReadByRuleOrNamed)
         {u"120*80*60*40", nullptr, false, {}},
         {u"120 80 60", nullptr, false, {}},
         {u"120cm*800mm*60cm", nullptr, false, {}},
-        {u"120*100", nullptr, false, {}},  // a box with no height
+        {u"120*80", nullptr, false, {}},  // a box with no height
+        {u"120*0*60", nullptr, false, {}},
+        {u"0*0*0", nullptr, false, {}},
+        {u"15000*80*60", nullptr, false, {}},
         {u"Ø100", nullptr, true, {}},
+        {u"120x80x60 (2 pcs)", nullptr, false, {}},  // a remark holding a number
+        {u"1200*800*600 (mm/cm)", nullptr, false, {}},  // a remark naming two units
+        {u"1200*800*600mm (cm)", nullptr, false, {}},  // a remark naming another unit
+        {u"Size (cm): 1200*800*600mm", nullptr, false, {}},  // so does a label
+        {u"Size (mm): 120*80*60 (cm)", nullptr, false, {}},
+        {u"4 x 3 x 2 ft", nullptr, false, {}},  // a unit the import does not read
+        {u"Size (ft): 4 x 3 x 2", nullptr, false, {}},
+        {u"120*80*60（分米）", nullptr, false, {}},
+        {u"120 x 80 x 60 (M)", nullptr, false, {}},  // metres: past the largest size
+        {u"Ø190*230*10", nullptr, true, {}},  // a round size of three numbers
+        {u"80*110*60", u"Round", true, {}},
+    };
+    const QString kUnits = Q(u"中的单位不一致，") + kNotSize;
+    const QString kRoundThree = Q(u"给出三个尺寸，圆形模具只有直径和高度，") + kNotSize;
+    const auto unknownUnit = [](const char16_t* text, const char16_t* unit) {
+        return Q(u"“%1”中的单位“%2”不可读（可读 mm、cm、m、in），").arg(Q(text), Q(unit)) + kNotSize;
     };
     const std::map<QString, QString> warnings = {
         {Q(u"K2 120*80*60"), UnknownPart(u"K2 120*80*60", u"K2")},
@@ -861,9 +906,23 @@ TEST(ProductSheet, SizeTextsAreReadByRuleOrNamed)
         {Q(u"1e3*80*60"), UnknownPart(u"1e3*80*60", u"1e3")},
         {Q(u"120*80*60*40"), Q(u"“120*80*60*40”的数多于长、宽、高三个尺寸，") + kNotSize},
         {Q(u"120 80 60"), Q(u"“120 80 60”中的尺寸之间缺少 *、x 或 ×，") + kNotSize},
-        {Q(u"120cm*800mm*60cm"), Q(u"“120cm*800mm*60cm”中的单位不一致，") + kNotSize},
-        {Q(u"120*100"), Q(u"“120*100”只有两个尺寸，矩形模具缺少高度，") + kNotSize},
+        {Q(u"120cm*800mm*60cm"), Q(u"“120cm*800mm*60cm”") + kUnits},
+        {Q(u"120*80"), Q(u"“120*80”只有两个尺寸，矩形模具缺少高度，") + kNotSize},
+        {Q(u"120*0*60"), Q(u"“120*0*60”中有为 0 的尺寸，") + kNotSize},
+        {Q(u"0*0*0"), Q(u"“0*0*0”中有为 0 的尺寸，") + kNotSize},
+        {Q(u"15000*80*60"), Q(u"“15000*80*60”中的 15000 超出模具尺寸上限 2000 厘米，") + kNotSize},
         {Q(u"Ø100"), Q(u"“Ø100”读不出至少两个可用尺寸，尺寸按 0 读取。该模具无法用于排布。")},
+        {Q(u"120x80x60 (2 pcs)"), Q(u"“120x80x60 (2 pcs)”的备注“(2 pcs)”中有数字，") + kNotSize},
+        {Q(u"1200*800*600 (mm/cm)"), Q(u"“1200*800*600 (mm/cm)”") + kUnits},
+        {Q(u"1200*800*600mm (cm)"), Q(u"“1200*800*600mm (cm)”") + kUnits},
+        {Q(u"Size (cm): 1200*800*600mm"), Q(u"“Size (cm): 1200*800*600mm”") + kUnits},
+        {Q(u"Size (mm): 120*80*60 (cm)"), Q(u"“Size (mm): 120*80*60 (cm)”") + kUnits},
+        {Q(u"4 x 3 x 2 ft"), unknownUnit(u"4 x 3 x 2 ft", u"ft")},
+        {Q(u"Size (ft): 4 x 3 x 2"), unknownUnit(u"Size (ft): 4 x 3 x 2", u"ft")},
+        {Q(u"120*80*60（分米）"), unknownUnit(u"120*80*60（分米）", u"分米")},
+        {Q(u"120 x 80 x 60 (M)"), Q(u"“120 x 80 x 60 (M)”中的 120 超出模具尺寸上限 2000 厘米，") + kNotSize},
+        {Q(u"Ø190*230*10"), Q(u"“Ø190*230*10”") + kRoundThree},
+        {Q(u"80*110*60"), Q(u"“80*110*60”") + kRoundThree},
     };
 
     QTemporaryDir dir;
@@ -886,9 +945,9 @@ TEST(ProductSheet, SizeTextsAreReadByRuleOrNamed)
         SCOPED_TRACE(Q(c.text).toStdString());
         EXPECT_EQ(m.round, c.round);
         const std::vector<double> cm = c.cm.empty() ? std::vector<double>{0, 0, 0} : c.cm;
-        EXPECT_EQ(m.length, static_cast<Length>(cm[0] * 10000));
-        EXPECT_EQ(m.width, static_cast<Length>(cm[1] * 10000));
-        EXPECT_EQ(m.height, static_cast<Length>(cm[2] * 10000));
+        EXPECT_EQ(m.length, std::llround(cm[0] * 10000));
+        EXPECT_EQ(m.width, std::llround(cm[1] * 10000));
+        EXPECT_EQ(m.height, std::llround(cm[2] * 10000));
         EXPECT_EQ(m.sizeText, Q(c.text));  // the cell's text stays as written
         EXPECT_EQ(c.cm.empty(), warnings.count(Q(c.text)) == 1);
         if (warnings.count(Q(c.text)))
@@ -940,16 +999,28 @@ TEST(ProductSheet, RepeatedNamesAndSeqsAreNamedByRowAndColumn)
         QStringLiteral("Products"),
         {Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"WeightKg"}),
          Row({1, u"Tank", u"Ø85*110", u"Round", 60}), Row({2, u"Box", u"120*80*60", u"Rectangle", 50}),
-         Row({3, u"Tank", u"Ø85*110", u"Round", 60}), Row({2, u"Bin", u"73*58*107", u"Rectangle", 40})}};
+         Row({3, u"Tank", u"Ø85*110", u"Round", 60}), Row({2, u"Bin", u"73*58*107", u"Rectangle", 40}),
+         // The same name to a reader: case, blanks at the end or inside, full width.
+         Row({4, u"TANK ", u"Ø85*110", u"Round", 60}), Row({5, u"Ｂｉｎ", u"73*58*107", u"Rectangle", 40}),
+         Row({6, u"bin\u3000", u"73*58*107", u"Rectangle", 40}),
+         Row({7, u"Big  Box", u"120*80*60", u"Rectangle", 50}),
+         Row({8, u"big box", u"120*80*60", u"Rectangle", 50}),
+         // Other names.
+         Row({9, u"Tanks", u"Ø85*110", u"Round", 60}), Row({10, u"Bin 2", u"73*58*107", u"Rectangle", 40})}};
     ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
     const MasterData md = mdt::ImportProducts(path);
-    ASSERT_EQ(md.molds.size(), 4u);  // every row still becomes a mold
+    ASSERT_EQ(md.molds.size(), 11u);  // every row still becomes a mold
     const QString P = QStringLiteral("Products");
+    const QString N = QStringLiteral("Name");
     EXPECT_EQ(md.messages,
               (std::vector<QString>{
                   NoMoldCountColumn(P),
-                  CellWarning(P, 4, Q(u"Tank"), QStringLiteral("Name"), Q(u"名称与第 2 行重复。")),
+                  CellWarning(P, 4, Q(u"Tank"), N, Q(u"名称与第 2 行重复。")),
                   CellWarning(P, 5, Q(u"Bin"), QStringLiteral("Seq"), Q(u"序号 2 与第 3 行重复。")),
+                  CellWarning(P, 6, Q(u"TANK"), N, Q(u"名称与第 2 行重复。")),
+                  CellWarning(P, 7, Q(u"Ｂｉｎ"), N, Q(u"名称与第 5 行重复。")),
+                  CellWarning(P, 8, Q(u"bin\u3000"), N, Q(u"名称与第 5 行重复。")),
+                  CellWarning(P, 10, Q(u"big box"), N, Q(u"名称与第 9 行重复。")),
               }));
 }
 
