@@ -2,7 +2,8 @@
 // The commands of a layout page in one table: each with its toolbar tag, texts and keys, the rule
 // of its gate, what it does with a copy held in a 2D pane, its handler and the step it logs. The
 // toolbar, its shortcuts, the gates, the step log and the replay read this table, and every change
-// of a page runs through PageEditRunner under the row of its command.
+// of a page runs through PageEditRunner under the row of its command. The file commands are rows
+// for their buttons, keys and steps; FileCommands runs them.
 
 #include "ui/core/LayoutPage.h"
 #include "ui/core/StepLog.h"
