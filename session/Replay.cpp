@@ -476,15 +476,16 @@ bool Set3dSimSpeed(MainController& controller, const QJsonObject& args, QString&
     return true;
 }
 
-// A page command that always succeeds once its page is found.
-template <typename Command>
-bool PageCommand(MainController& controller, const QJsonObject& args, const char* notFound, QString& failure,
-                 Command command)
+// A step that replays as its command's own button on the page: the command table's handler, which
+// always succeeds once the page is found.
+bool PageButtonStep(MainController& controller, StepOp op, const QJsonObject& args, const char* notFound,
+                    QString& failure)
 {
     const LayoutPage* page = ActivatedPage(controller, args, notFound, failure);
-    if (!page)
+    const std::optional<PageCommand> command = CommandOfStep(op);
+    if (!page || !command)
         return false;
-    command(*page);
+    CommandSpec(*command).handler(controller, PageControl(ControlKind::PageButton, page->layoutId));
     return true;
 }
 
@@ -497,7 +498,9 @@ bool RunStep(MainController& controller, const ReplayEnvironment& env, const QSt
         return false;
     }
     const std::int32_t id = LayoutIdArg(args);
-    const ControlRef button = PageControl(ControlKind::PageButton, id);
+    const auto button = [&](const char* notFound) {
+        return PageButtonStep(controller, *op, args, notFound, failure);
+    };
     switch (*op) {
     case StepOp::NewLayout: return NewLayout(controller, args, failure);
     case StepOp::OpenLayout: return OpenLayout(controller, env, args, failure);
@@ -522,29 +525,15 @@ bool RunStep(MainController& controller, const ReplayEnvironment& env, const QSt
     case StepOp::MoveRectToUpper:
     case StepOp::MoveRectToLower:
     case StepOp::RotateRect: return ReplayRectOp(controller, *op, args, failure);
-    case StepOp::UndoEdit:
-        return PageCommand(controller, args, "Replay could not find layout for undo.", failure,
-                           [&](const LayoutPage&) { controller.UndoButtonClick(button); });
-    case StepOp::RedoEdit:
-        return PageCommand(controller, args, "Replay could not find layout for redo.", failure,
-                           [&](const LayoutPage&) { controller.RedoButtonClick(button); });
+    case StepOp::UndoEdit: return button("Replay could not find layout for undo.");
+    case StepOp::RedoEdit: return button("Replay could not find layout for redo.");
     case StepOp::Set3dView: return Set3dView(controller, args, failure);
-    case StepOp::Play3dSim:
-        return PageCommand(controller, args, "Replay could not find layout for 3D simulation play.", failure,
-                           [&](const LayoutPage&) { controller.PlaySimClick(button); });
-    case StepOp::Pause3dSim:
-        return PageCommand(controller, args, "Replay could not find layout for 3D simulation pause.", failure,
-                           [&](const LayoutPage&) { controller.PauseSimClick(button); });
-    case StepOp::Step3dSim:
-        return PageCommand(controller, args, "Replay could not find layout for 3D simulation step.", failure,
-                           [&](const LayoutPage&) { controller.StepSimClick(button); });
+    case StepOp::Play3dSim: return button("Replay could not find layout for 3D simulation play.");
+    case StepOp::Pause3dSim: return button("Replay could not find layout for 3D simulation pause.");
+    case StepOp::Step3dSim: return button("Replay could not find layout for 3D simulation step.");
     case StepOp::Set3dSimSpeed: return Set3dSimSpeed(controller, args, failure);
-    case StepOp::Reset3dSim:
-        return PageCommand(controller, args, "Replay could not find layout for 3D simulation reset.", failure,
-                           [&](const LayoutPage&) { controller.ResetSimulation(id); });
-    case StepOp::Reset3dView:
-        return PageCommand(controller, args, "Replay could not find layout for 3D reset.", failure,
-                           [&](const LayoutPage&) { controller.Reset3dViewClick(button); });
+    case StepOp::Reset3dSim: return button("Replay could not find layout for 3D simulation reset.");
+    case StepOp::Reset3dView: return button("Replay could not find layout for 3D reset.");
     case StepOp::SelectMasterdataMode:
     case StepOp::SelectMasterdataRow:
     case StepOp::SetMasterdataValue:

@@ -173,4 +173,130 @@ TEST(ReplayRoundTrip, EveryRecordedEditReplaysToTheSameState)
     }
 }
 
+// Any edit made while a copy is held (pressed and moved, not released) first ends the drag as its
+// release would: the drag's MoveRect is logged before the edit's own step, so replaying the log
+// gives the same page, also where the edit keeps the layout the drag left (a raise the solver
+// cannot place). A history jump drops the held copy instead, and the log replays the same.
+TEST(ReplayRoundTrip, AnEditWhileACopyIsHeldLogsTheDragFirstAndReplaysToTheSameState)
+{
+    // Two items in the Clearance choice: the layout shown, and one with the box moved inwards.
+    const auto arrangeChoice = [](ReplayRig& r) {
+        LayoutResult relaxed = TwoSpiderResult();
+        relaxed.upperPlacements[1].x = 400000;
+        r.P().alternatives = {ClearanceAlternative{0, 0, r.P().result}, ClearanceAlternative{0, 0, relaxed}};
+        r.P().chosenAlternative = 0;
+    };
+    const struct {
+        const char* name;
+        std::function<void(ReplayRig&)> arrange;  // on both rigs
+        std::function<void(ReplayRig&)> edit;
+        QStringList ops;  // after the held copy's MoveRect
+        bool dropsHeldCopy = false;
+    } cases[] = {
+        {"a raise the solver cannot place keeps the layout",
+         [](ReplayRig& r) {
+             r.solver.answer = [](PageSolveKind kind, const PageSolveInput& input) {
+                 const std::int32_t requested =
+                     std::accumulate(input.quantities.begin(), input.quantities.end(), 0);
+                 return kind == PageSolveKind::ManualMoves ? Solved(kind, input)
+                                                           : MakeScriptedResult(0, requested);
+             };
+         },
+         [](ReplayRig& r) {
+             const PlacedMold held = r.P().result.upperPlacements[0];
+             const ControlRef box{ControlKind::QuantityBox, EditRig::kId, 0, 0};
+             r.view.boxes[box].text = QStringLiteral("2");
+             r.controller.QuantityEditChange(box);
+             ASSERT_EQ(r.P().quantities[0], 2);
+             EXPECT_EQ(r.P().result.upperPlacements[0], held);  // kept where the drag left it
+         },
+         {"SetQty"}},
+        {"what-if size",
+         nullptr,
+         [](ReplayRig& r) { EditSpec(r, 1, ControlKind::LengthBox, QStringLiteral("640")); },
+         {"SetMoldSpec"}},
+        {"arm",
+         nullptr,
+         [](ReplayRig& r) {
+             r.controller.ArmRadioChange(ControlRef{ControlKind::ArmRow, EditRig::kId, 1, 0});
+         },
+         {"SelectArm"}},
+        {"clearance choice",
+         arrangeChoice,
+         [](ReplayRig& r) { EXPECT_TRUE(r.controller.ChooseClearanceAlternative(EditRig::kId, 1)); },
+         {"SetClearanceChoice"}},
+        {"colour",
+         nullptr,
+         [](ReplayRig& r) {
+             r.controller.RequestSwatchClick(ControlRef{ControlKind::ColorSwatch, EditRig::kId, 1, 0});
+             r.controller.ColorSwatchClick(40);
+         },
+         {"SetMoldColor"}},
+        {"to the lower spider",
+         nullptr,
+         [](ReplayRig& r) { r.controller.ToolbarButtonClick(ToolbarTag::ToLower); },
+         {"MoveRectToLower"}},
+        {"turned",
+         nullptr,
+         [](ReplayRig& r) { r.controller.ToolbarButtonClick(ToolbarTag::Rotate); },
+         {"RotateRect"}},
+        {"undo",
+         nullptr,
+         [](ReplayRig& r) { r.controller.ToolbarButtonClick(ToolbarTag::Undo); },
+         {"UndoEdit"},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplayRig recorded;
+        Prepare(recorded);
+        if (c.arrange)
+            c.arrange(recorded);
+        // A finished drag of the box first, so there is an edit to undo.
+        recorded.controller.Layout2dMouseDown(EditRig::Upper(), MouseButton::Left, kBoxX, kBoxY);
+        recorded.controller.Layout2dMouseMove(EditRig::Upper(), kBoxX, kBoxY + 10);
+        recorded.controller.Layout2dMouseUp(EditRig::Upper(), MouseButton::Left, kBoxX, kBoxY + 10);
+        const PlacedMold picked = recorded.P().result.upperPlacements[0];  // Tank A, at 164, 164
+        recorded.controller.Layout2dMouseDown(EditRig::Upper(), MouseButton::Left, 164, 164);
+        recorded.controller.Layout2dMouseMove(EditRig::Upper(), 164, 154);
+        const PlacedMold held = recorded.P().result.upperPlacements[0];
+        ASSERT_NE(held, picked);
+        c.edit(recorded);
+        recorded.controller.Layout2dMouseMove(EditRig::Upper(), 164, 150);
+        recorded.controller.Layout2dMouseUp(EditRig::Upper(), MouseButton::Left, 164, 150);
+
+        QStringList ops{QStringLiteral("MoveRect")};
+        if (!c.dropsHeldCopy)
+            ops << QStringLiteral("MoveRect");
+        ops << c.ops;
+        ASSERT_EQ(recorded.Ops().join(u' ').toStdString(), ops.join(u' ').toStdString());
+        if (!c.dropsHeldCopy) {
+            EXPECT_TRUE(recorded.session.steps[1].argsJson.endsWith(
+                QStringLiteral("\"fromRect\":") + BuildRectJson(picked) + QStringLiteral(",\"toRect\":")
+                + BuildRectJson(held) + u'}'));
+        }
+        EXPECT_FALSE(recorded.P().dragActive);
+
+        ReplayRig replayed;
+        Prepare(replayed);
+        if (c.arrange)
+            c.arrange(replayed);
+        ASSERT_TRUE(replayed.Replay(StepLog(recorded)))
+            << replayed.Result().value(QStringLiteral("message")).toString().toStdString();
+        // An undo's step names no copy, so the replay's selection is where its last step left it.
+        std::string replayedState = EndState(replayed, true);
+        std::string recordedState = EndState(recorded, true);
+        if (c.dropsHeldCopy) {
+            const QRegularExpression selection(QStringLiteral(R"("selection":\{.*?\}\},)"));
+            replayedState = QString::fromStdString(replayedState).replace(selection, QString()).toStdString();
+            recordedState = QString::fromStdString(recordedState).replace(selection, QString()).toStdString();
+        }
+        EXPECT_EQ(replayedState, recordedState);
+        EXPECT_EQ(replayed.P().result.upperPlacements, recorded.P().result.upperPlacements);
+        EXPECT_EQ(replayed.P().result.lowerPlacements, recorded.P().result.lowerPlacements);
+        EXPECT_EQ(replayed.P().result.singlePlacements, recorded.P().result.singlePlacements);
+        EXPECT_EQ(replayed.P().editHistory, recorded.P().editHistory);
+    }
+}
+
 }  // namespace

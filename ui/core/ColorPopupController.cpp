@@ -21,9 +21,8 @@ bool IndexesMold(const LayoutPage& page, std::int32_t moldIndex)
 
 }  // namespace
 
-ColorPopupController::ColorPopupController(IControllerCalls& calls, PageStore& pages, IViewHost& view,
-                                           StepLog& steps)
-    : calls_(calls), pages_(pages), view_(view), steps_(steps)
+ColorPopupController::ColorPopupController(IControllerCalls& calls, PageStore& pages, IViewHost& view)
+    : calls_(calls), pages_(pages), view_(view)
 {}
 
 void ColorPopupController::RequestSwatchClick(const ControlRef& sender)
@@ -94,14 +93,20 @@ void ColorPopupController::ColorSwatchClick(std::int32_t paletteIndex)
 bool ColorPopupController::AssignMoldColor(std::int32_t layoutId, std::int32_t moldIndex, std::int32_t colour,
                                            QString& error)
 {
-    if (!SetLayoutMoldColor(layoutId, moldIndex, colour, error))
-        return false;
-    RefreshAllMoldColors();
     const LayoutPage* page = pages_.Find(layoutId);
-    if (!page || !IndexesMold(*page, moldIndex))
-        return true;  // a repaint's handler closed the page meanwhile
-    steps_.Log(StepOp::SetMoldColor, page, MoldColorStep(*page, moldIndex));
-    return true;
+    if (!page || !IndexesMold(*page, moldIndex)) {
+        error = UiText(PageEditText::InvalidColorTarget, calls_.Language());
+        return false;
+    }
+    error.clear();
+    return runner_->Run(
+        PageCommand::SetMoldColor, layoutId,
+        [&](LayoutPage& edited) {
+            SetLayoutMoldColor(edited.layoutId, moldIndex, colour, error);
+            RefreshAllMoldColors();
+            return true;
+        },
+        [moldIndex](const LayoutPage& edited) { return MoldColorStep(edited, moldIndex); });
 }
 
 bool ColorPopupController::SetLayoutMoldColor(std::int32_t layoutId, std::int32_t moldIndex,

@@ -3,8 +3,8 @@
 // the recolouring of every page. The popup names its target by layoutId, so a closed page is never
 // touched.
 
+#include "ui/core/PageCommands.h"
 #include "ui/core/Seams.h"
-#include "ui/core/StepLog.h"
 
 #include <QString>
 
@@ -15,9 +15,13 @@ class PageStore;
 
 class ColorPopupController {
 public:
-    ColorPopupController(IControllerCalls& calls, PageStore& pages, IViewHost& view, StepLog& steps);
+    ColorPopupController(IControllerCalls& calls, PageStore& pages, IViewHost& view);
     ColorPopupController(const ColorPopupController&) = delete;
     ColorPopupController& operator=(const ColorPopupController&) = delete;
+
+    // Set once while the controller is built (the runner comes after the pipeline, which takes this):
+    // a colour pick changes its page through it.
+    void SetEditRunner(IPageEditRunner& runner) { runner_ = &runner; }
 
     // A request swatch (ColorSwatch, index = mold): opens the popup, or closes it when it is open
     // for that mold already.
@@ -47,7 +51,7 @@ private:
     IControllerCalls& calls_;
     PageStore& pages_;
     IViewHost& view_;
-    StepLog& steps_;
+    IPageEditRunner* runner_ = nullptr;
     std::int32_t targetLayoutId_ = 0;
     std::int32_t targetMold_ = -1;
 };

@@ -33,15 +33,17 @@ MainController::MainController(ControllerSeams seams, AppProfile profile, AppSet
       settings_(std::move(settings), seams.settingsStore),
       steps_(seams.session),
       masterdataStore_(seams.workbooks, fileGuard_),
-      colors_(*this, pages_, seams.view, steps_),
+      colors_(*this, pages_, seams.view),
       pipeline_(*this, state_, pages_, masterdataStore_, colors_, seams.view, seams.solver),
+      runner_(pages_, pipeline_, steps_, seams_.session),
       files_(*this, state_, pages_, masterdataStore_, pipeline_, colors_, WindowParts(seams_),
              seams.workbooks, fileGuard_, steps_),
       masterdata_(*this, state_, masterdataStore_, pipeline_, colors_, WindowParts(seams_), steps_),
       settingsTab_(*this, state_, pages_, pipeline_, masterdata_, settings_, WindowParts(seams_)),
-      edits_(*this, state_, pages_, pipeline_, colors_, WindowParts(seams_), steps_)
+      edits_(*this, state_, pages_, pipeline_, colors_, WindowParts(seams_), runner_)
 {
     pipeline_.SetEditChecks(edits_);
+    colors_.SetEditRunner(runner_);
 }
 
 void MainController::FormCreate(const QStringList& arguments, const QString& currentDir)

@@ -1,5 +1,5 @@
-// The header toolbar: the dispatch of its tagged commands to the page's own buttons and the Edit
-// Specs switch. Its mirror of the active page is the page pipeline's.
+// The header toolbar: the dispatch of its tagged commands, through the command table, to the page's
+// own buttons and the Edit Specs switch. Its mirror of the active page is the page pipeline's.
 
 #include "ui/core/MainController.h"
 
@@ -10,52 +10,49 @@ ControlRef PageButton(std::int32_t layoutId, std::int32_t index)
     return ControlRef{ControlKind::PageButton, layoutId, index, 0};
 }
 
-ControlRef PageButton(std::int32_t layoutId, PageButtonTag tag)
-{
-    return PageButton(layoutId, static_cast<std::int32_t>(tag));
-}
-
 }  // namespace
 
 void MainController::ToolbarButtonClick(ToolbarTag tag)
 {
-    // Reload and Save Master replace or write the page's values: what was typed is taken first.
-    if ((tag == ToolbarTag::Reload || tag == ToolbarTag::SaveMaster)
-        && !CommitPendingTyping(TypingExit::Closing))
+    const std::optional<PageCommand> command = CommandOfTag(tag);
+    if (!command)
+        return;
+    const PageCommandSpec& spec = CommandSpec(*command);
+    if (spec.takesTyping && !CommitPendingTyping(TypingExit::Closing))
         return;
     // Every tagged command acts on the active page, and each handler asks the command's gate.
-    LayoutPage* page = MutableActivePage();
-    if (!page)
-        return;
-    const std::int32_t id = page->layoutId;
-    switch (tag) {
-    case ToolbarTag::Undo: UndoButtonClick(PageButton(id, static_cast<std::int32_t>(tag))); break;
-    case ToolbarTag::Redo: RedoButtonClick(PageButton(id, static_cast<std::int32_t>(tag))); break;
-    case ToolbarTag::Rotate: LayoutTabButtonClick(PageButton(id, PageButtonTag::Rotate)); break;
-    case ToolbarTag::ToUpper: LayoutTabButtonClick(PageButton(id, PageButtonTag::ToUpper)); break;
-    case ToolbarTag::ToLower: LayoutTabButtonClick(PageButton(id, PageButtonTag::ToLower)); break;
-    case ToolbarTag::Reset3d: Reset3dViewClick(PageButton(id, static_cast<std::int32_t>(tag))); break;
-    case ToolbarTag::Sim: PlaySimClick(PageButton(id, static_cast<std::int32_t>(tag))); break;
-    case ToolbarTag::Stop: PauseSimClick(PageButton(id, static_cast<std::int32_t>(tag))); break;
-    case ToolbarTag::Step: StepSimClick(PageButton(id, static_cast<std::int32_t>(tag))); break;
-    case ToolbarTag::Reload:
-        if (!pipeline_.Gate(*page, tag).allowed || !files_.ConfirmReload(id))
-            break;
-        SyncLayoutFromGlobal(id, SyncScope{.masterdata = true, .settings = false});
-        pipeline_.ApplyEditSpecsToggle();
-        pipeline_.UpdateToolBarState();
-        break;
-    case ToolbarTag::SaveMaster: {
-        if (!pipeline_.Gate(*page, tag).allowed)
-            break;
-        QString message;
-        SaveMasterFromActiveLayout(message);
-        if (!message.isEmpty())
-            seams_.dialogs.ShowMessage(message);
-        break;
-    }
-    case ToolbarTag::None: break;
-    }
+    if (const LayoutPage* page = MutableActivePage())
+        spec.handler(*this, PageButton(page->layoutId, static_cast<std::int32_t>(tag)));
+}
+
+void MainController::ReloadClick(const ControlRef& sender)
+{
+    const std::int32_t id = sender.layoutId;
+    runner_.Run(
+        PageCommand::Reload, id,
+        [&](LayoutPage&) {
+            if (!files_.ConfirmReload(id))
+                return false;
+            SyncLayoutFromGlobal(id, SyncScope{.masterdata = true, .settings = false});
+            pipeline_.ApplyEditSpecsToggle();
+            pipeline_.UpdateToolBarState();
+            return true;
+        },
+        [](const LayoutPage&) { return StepArgs{}; });
+}
+
+void MainController::SaveMasterClick(const ControlRef& sender)
+{
+    runner_.Run(
+        PageCommand::SaveMaster, sender.layoutId,
+        [this](LayoutPage&) {
+            QString message;
+            SaveMasterFromActiveLayout(message);
+            if (!message.isEmpty())
+                seams_.dialogs.ShowMessage(message);
+            return true;
+        },
+        [](const LayoutPage&) { return StepArgs{}; });
 }
 
 void MainController::LayoutTabButtonClick(const ControlRef& sender)

@@ -1,5 +1,6 @@
 #include "ui/core/HeaderToolbar.h"
 
+#include "ui/core/PageCommands.h"
 #include "ui/core/ToolbarTexts.h"
 
 #include <algorithm>
@@ -20,17 +21,19 @@ class StripBuilder {
 public:
     explicit StripBuilder(UiLanguage language) : language_(language) {}
 
-    void Button(ToolbarText text, ToolbarText tip, ToolbarTag tag,
-                ToolbarFileCommand file = ToolbarFileCommand::None, std::int32_t minimum = 38,
-                const QStringList& shortcuts = {})
+    // A command's button: its caption, tip, tag and keys as the command table gives them.
+    void Button(PageCommand command, std::int32_t minimum = 38)
     {
+        const PageCommandSpec& spec = CommandSpec(command);
         ToolbarItem item;
-        item.caption = UiText(text, language_);
-        item.tag = tag;
-        item.file = file;
+        item.caption = UiText(spec.caption.value_or(ToolbarText::New), language_);
+        item.tag = spec.tag;
+        item.file = spec.file;
         item.width = std::max(EstimateTextWidth(item.caption) + 6, minimum);
-        item.shortcuts = shortcuts;
-        item.tooltip = TooltipText(language_, tip, shortcuts);
+        for (const char* key : spec.keys)
+            if (key)
+                item.shortcuts.push_back(QLatin1String(key));
+        item.tooltip = TooltipText(language_, spec.tip.value_or(ToolbarText::NewTip), item.shortcuts);
         Place(item, 4, 24, 4);
     }
     void Separator()
@@ -89,37 +92,35 @@ private:
 
 ToolbarLayout BuildToolbarLayout(UiLanguage language)
 {
-    using F = ToolbarFileCommand;
-    using T = ToolbarTag;
+    using C = PageCommand;
     using X = ToolbarText;
     StripBuilder strip(language);
-    strip.Button(X::New, X::NewTip, T::None, F::New, 38, {QStringLiteral("Ctrl+N")});
-    strip.Button(X::Close, X::CloseTip, T::None, F::Close, 38, {QStringLiteral("Ctrl+W")});
-    strip.Button(X::Save, X::SaveTip, T::None, F::Save, 38, {QStringLiteral("Ctrl+S")});
-    strip.Button(X::Open, X::OpenTip, T::None, F::Open, 38, {QStringLiteral("Ctrl+O")});
+    strip.Button(C::New);
+    strip.Button(C::Close);
+    strip.Button(C::Save);
+    strip.Button(C::Open);
     strip.Separator();
-    strip.Button(X::Undo, X::UndoTip, T::Undo, F::None, 38, {QStringLiteral("Ctrl+Z")});
-    strip.Button(X::Redo, X::RedoTip, T::Redo, F::None, 38,
-                 {QStringLiteral("Ctrl+Y"), QStringLiteral("Ctrl+Shift+Z")});
-    strip.Button(X::Rotate, X::RotateTip, T::Rotate);
-    strip.Button(X::ToUpper, X::ToUpperTip, T::ToUpper, F::None, 50);
-    strip.Button(X::ToLower, X::ToLowerTip, T::ToLower, F::None, 50);
+    strip.Button(C::Undo);
+    strip.Button(C::Redo);
+    strip.Button(C::Rotate);
+    strip.Button(C::ToUpper, 50);
+    strip.Button(C::ToLower, 50);
     strip.Separator();
     strip.Label(X::View3d);
     strip.Box(X::AngleH, X::AngleHTip, ToolbarBox::AngleH, QStringLiteral("999"), 34);
     strip.Box(X::AngleV, X::AngleVTip, ToolbarBox::AngleV, QStringLiteral("999"), 34);
-    strip.Button(X::Reset, X::ResetTip, T::Reset3d);
+    strip.Button(C::ResetView);
     strip.Separator();
     strip.Box(X::MajorRpm, X::MajorRpmTip, ToolbarBox::MajorRpm, QStringLiteral("20"), 30);
     strip.Box(X::MinorRpm, X::MinorRpmTip, ToolbarBox::MinorRpm, QStringLiteral("20"), 30);
-    strip.Button(X::Sim, X::SimTip, T::Sim);
-    strip.Button(X::Stop, X::StopTip, T::Stop);
-    strip.Button(X::Step, X::StepTip, T::Step);
+    strip.Button(C::Play);
+    strip.Button(C::Pause);
+    strip.Button(C::StepSim);
     strip.Separator();
     strip.Label(X::Products);
     strip.EditSpecs();
-    strip.Button(X::Reload, X::ReloadTip, T::Reload, F::None, 56);
-    strip.Button(X::SaveMaster, X::SaveMasterTip, T::SaveMaster, F::None, 56);
+    strip.Button(C::Reload, 56);
+    strip.Button(C::SaveMaster, 56);
     ToolbarLayout layout = strip.Finish();
     for (ToolbarItem& item : layout.items)
         if (item.file == ToolbarFileCommand::Save)

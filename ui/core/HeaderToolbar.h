@@ -5,6 +5,7 @@
 #include "model/DisplayText.h"
 #include "ui/core/ButtonRole.h"
 #include "ui/core/NumberBoxModel.h"
+#include "ui/core/ToolbarTags.h"
 
 #include <QRect>
 #include <QString>
@@ -16,25 +17,6 @@
 #include <optional>
 #include <vector>
 
-// The tags of the toolbar's page and masterdata commands.
-enum class ToolbarTag : std::int32_t {
-    None = 0,
-    Undo = 101,
-    Redo = 102,
-    Rotate = 103,
-    Reload = 104,
-    SaveMaster = 105,
-    ToUpper = 108,
-    ToLower = 109,
-    Reset3d = 201,
-    Sim = 202,
-    Stop = 203,
-    Step = 204,
-};
-
-// The file commands carry no tag; they are named apart.
-enum class ToolbarFileCommand : std::int32_t { None, New, Close, Save, Open };
-
 // The toolbar's four number boxes (ControlKind::ToolbarBox, index = this value).
 enum class ToolbarBox : std::int32_t {
     AngleH = 0,
@@ -43,23 +25,6 @@ enum class ToolbarBox : std::int32_t {
     MinorRpm = 3,
 };
 inline constexpr std::int32_t kToolbarBoxCount = 4;
-
-// The page's own edit buttons that To Upper, To Lower and Rotate forward to. The values are the
-// buttons' tags, which a sender of kind PageButton carries as its index.
-enum class PageButtonTag : std::int32_t {
-    ToUpper = 5,
-    ToLower = 6,
-    Rotate = 7,
-};
-
-// The page button a sender's index names; none for any other index.
-constexpr std::optional<PageButtonTag> PageButtonTagFromIndex(std::int32_t index)
-{
-    for (const PageButtonTag tag : {PageButtonTag::ToUpper, PageButtonTag::ToLower, PageButtonTag::Rotate})
-        if (index == static_cast<std::int32_t>(tag))
-            return tag;
-    return std::nullopt;
-}
 
 enum class ToolbarItemKind : std::int32_t {
     Button,

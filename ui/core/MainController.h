@@ -145,7 +145,12 @@ public:
     }
 
     // --- the header toolbar's dispatch (ControllerToolbar.cpp) ---
+    // Runs the command of the tag (PageCommands.h) on the active page.
     void ToolbarButtonClick(ToolbarTag tag);
+    // Reload: the page takes the masterdata's molds again, once asked (ControllerToolbar.cpp).
+    void ReloadClick(const ControlRef& sender);
+    // Save Master: the active page's what-if values written to the masterdata.
+    void SaveMasterClick(const ControlRef& sender);
     // A page's To Upper, To Lower and Rotate buttons: sender kind PageButton, its PageButtonTag as
     // the index; any other index does nothing.
     void LayoutTabButtonClick(const ControlRef& sender);
@@ -374,6 +379,7 @@ private:
     MasterdataStore masterdataStore_;
     ColorPopupController colors_;
     PagePipeline pipeline_;
+    PageEditRunner runner_;  // the one way a page changes
     FileCommands files_;
     MasterdataController masterdata_;
     SettingsTabController settingsTab_;

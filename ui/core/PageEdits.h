@@ -1,11 +1,12 @@
 #pragma once
 // The edits of a page: the requested quantities, the arm and the what-if mold specs, the arm
 // information panel, picking and dragging a copy in a 2D pane, moving it to the other spider and
-// turning it, the edit history, the 3D camera and the rotation simulation. Each edit ends in the
-// page pipeline and is logged as one step.
+// turning it, the edit history, the 3D camera and the rotation simulation. Each edit runs through
+// the page edit runner under its command, ends in the page pipeline and is logged as one step.
 
 #include "ui/core/ControllerSeams.h"
 #include "ui/core/LayoutPage.h"
+#include "ui/core/PageEditRunner.h"
 #include "ui/core/PageEditTexts.h"
 #include "ui/core/PagePipeline.h"
 #include "ui/core/PageTexts.h"
@@ -25,7 +26,7 @@ struct HandlerFlags;
 class PageEdits final : public IEditChecks {
 public:
     PageEdits(IControllerCalls& calls, HandlerFlags& flags, PageStore& pages, PagePipeline& pipeline,
-              ColorPopupController& colors, WindowSeams seams, StepLog& steps);
+              ColorPopupController& colors, WindowSeams seams, PageEditRunner& runner);
     PageEdits(const PageEdits&) = delete;
     PageEdits& operator=(const PageEdits&) = delete;
 
@@ -110,17 +111,10 @@ public:
 private:
     // Play and Pause: the simulation runs or holds where it stands.
     void SetSimPlaying(const ControlRef& sender, bool playing);
-    // A refused move or turn: its reason is kept for the status line and noted.
-    void RefuseEdit(LayoutPage& page, const QString& reason, const QString& notePrefix);
     // Whether a move's or turn's trial solve can be taken, and why not.
     CommandGate MoveVerdict(const LayoutPage& page, const LayoutResult& solved, SpiderSide to) const;
     CommandGate TurnVerdict(const LayoutPage& page, const PlacedMold& rotated,
                             const LayoutResult& solved) const;
-    // The copy drag's end as its button's release ends it: a MoveRect step when the copy moved,
-    // then the edit recorded.
-    void FinishCopyDrag(LayoutPage& page, SpiderSide side);
-    // An edit made while a copy is held ends that drag first, so the steps log in the order made.
-    void EndHeldDrag(LayoutPage& page);
     // Takes a move or turn's solve, selects the copy of from's mold nearest to it in `pane` and
     // records the edit; returns that copy, or `fallback` when the pane holds none.
     PlacedMold TakeSolvedEdit(LayoutPage& page, LayoutResult solved, ViewPane pane, const PlacedMold& from,
@@ -137,5 +131,5 @@ private:
     PagePipeline& pipeline_;
     ColorPopupController& colors_;
     WindowSeams seams_;
-    StepLog& steps_;
+    PageEditRunner& runner_;
 };

@@ -117,30 +117,15 @@ void PageEdits::Layout2dMouseUp(const ControlRef& sender, MouseButton button, fl
     LayoutPage* found = pages_.FindMutable(sender.layoutId);
     if (!found || !side)
         return;
-    FinishCopyDrag(*found, *side);
-}
-
-void PageEdits::FinishCopyDrag(LayoutPage& page, SpiderSide side)
-{
-    // Only a drag still in progress on this pane moves anything (an undo or another edit while the
-    // button was held ended it).
-    const bool dragged = page.dragActive && page.hasDragOrigin && page.dragSpider == side;
-    const PlacedMold origin = page.dragOrigin;
-    PageStore::StopDrag(page);
-    const std::vector<PlacedMold>& copies = SpiderPlacements(page.result, side);
-    const std::int32_t index = page.selectedRectIndex;
-    if (dragged && index >= 0 && static_cast<std::size_t>(index) < copies.size()
-        && IsPlacementChanged(copies[static_cast<std::size_t>(index)], origin)) {
-        steps_.Log(StepOp::MoveRect, &page,
-                   MoveRectStep(page, PaneOfSpider(side), origin, copies[static_cast<std::size_t>(index)]));
-    } else if (dragged && !page.blockedReason.isEmpty()) {
-        seams_.session.LogReplayNote(QStringLiteral("Drag blocked: ") + page.blockedReason);
+    if (!found->dragActive || found->dragSpider != side) {
+        // Nothing is held on this pane (an undo or another edit while the button was held ended the
+        // drag): the release moves and logs nothing, and the history and buttons catch up.
+        runner_.ReleaseCopy(*found, *side);
+        return;
     }
-    PushEditHistory(page);
-}
-
-void PageEdits::EndHeldDrag(LayoutPage& page)
-{
-    if (page.dragActive && page.dragSpider)
-        FinishCopyDrag(page, *page.dragSpider);
+    // The release is the held copy's own end: the runner ends it as the command's row says and
+    // logs its MoveRect; nothing else changes.
+    runner_.Run(
+        PageCommand::MoveCopy, found->layoutId, [](LayoutPage&) { return false; },
+        [](const LayoutPage&) { return StepArgs{}; });
 }

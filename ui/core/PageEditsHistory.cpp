@@ -11,10 +11,7 @@
 
 void PageEdits::PushEditHistory(LayoutPage& page)
 {
-    // The row marks ask what one more shows of the layout shown, so a new one asks again.
-    if (AppendEditHistory(page))
-        pipeline_.RefreshShownLayout(page);
-    pipeline_.RefreshLayoutViews(page);
+    runner_.PushEditHistory(page);
 }
 
 void PageEdits::JumpEditHistory(LayoutPage& page, std::int32_t index)
@@ -42,18 +39,22 @@ void PageEdits::JumpEditHistory(LayoutPage& page, std::int32_t index)
 
 void PageEdits::UndoButtonClick(const ControlRef& sender)
 {
-    LayoutPage* page = pages_.FindMutable(sender.layoutId);
-    if (!page || !pipeline_.Gate(*page, ToolbarTag::Undo).allowed)
-        return;
-    JumpEditHistory(*page, page->editHistoryIndex - 1);
-    steps_.Log(StepOp::UndoEdit, page, UndoStep(*page));
+    runner_.Run(
+        PageCommand::Undo, sender.layoutId,
+        [this](LayoutPage& page) {
+            JumpEditHistory(page, page.editHistoryIndex - 1);
+            return true;
+        },
+        [](const LayoutPage& page) { return UndoStep(page); });
 }
 
 void PageEdits::RedoButtonClick(const ControlRef& sender)
 {
-    LayoutPage* page = pages_.FindMutable(sender.layoutId);
-    if (!page || !pipeline_.Gate(*page, ToolbarTag::Redo).allowed)
-        return;
-    JumpEditHistory(*page, page->editHistoryIndex + 1);
-    steps_.Log(StepOp::RedoEdit, page, RedoStep(*page));
+    runner_.Run(
+        PageCommand::Redo, sender.layoutId,
+        [this](LayoutPage& page) {
+            JumpEditHistory(page, page.editHistoryIndex + 1);
+            return true;
+        },
+        [](const LayoutPage& page) { return RedoStep(page); });
 }

@@ -32,9 +32,9 @@ QString FirstNote(const LayoutResult& result)
     return result.notes.isEmpty() ? QString() : result.notes.front();
 }
 
-ToolbarTag MoveCommand(SpiderSide to)
+PageCommand MoveCommand(SpiderSide to)
 {
-    return to == SpiderSide::Upper ? ToolbarTag::ToUpper : ToolbarTag::ToLower;
+    return to == SpiderSide::Upper ? PageCommand::ToUpper : PageCommand::ToLower;
 }
 
 // Why no move or turn of this page can be taken, whatever copy it is: the request cannot be placed
@@ -55,14 +55,6 @@ std::optional<QString> RequestRefusal(const LayoutPage& page, const LayoutResult
 }
 
 }  // namespace
-
-void PageEdits::RefuseEdit(LayoutPage& page, const QString& reason, const QString& notePrefix)
-{
-    page.blockedReason = reason;
-    if (!reason.isEmpty())
-        seams_.session.LogReplayNote(notePrefix + reason);
-    pipeline_.RefreshLayoutViews(page);
-}
 
 PlacedMold PageEdits::TakeSolvedEdit(LayoutPage& page, LayoutResult solved, ViewPane pane,
                                      const PlacedMold& from, const PlacedMold& fallback)
@@ -169,7 +161,7 @@ CommandGate PageEdits::TrialMove(const LayoutPage& page, ViewPane target)
 
 bool PageEdits::CanRotateSelected(const LayoutPage& page)
 {
-    return pipeline_.Gate(page, ToolbarTag::Rotate).allowed;
+    return pipeline_.Gate(page, PageCommand::Rotate).allowed;
 }
 
 bool PageEdits::CanMoveSelectedToSpider(const LayoutPage& page, ViewPane target)
@@ -180,67 +172,63 @@ bool PageEdits::CanMoveSelectedToSpider(const LayoutPage& page, ViewPane target)
 
 void PageEdits::MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target)
 {
-    LayoutPage* found = pages_.FindMutable(layoutId);
     const std::optional<SpiderSide> toSide = SpiderOfPane(target);
-    if (!found || !toSide)
+    if (!toSide)
         return;
-    LayoutPage& page = *found;
-    const QString notePrefix = QStringLiteral("Move to other arm blocked: ");
-    // Refused, it changes nothing: a copy held stays held and its drag logs nothing yet.
-    const CommandGate gate = pipeline_.Gate(page, MoveCommand(*toSide), GateFor::Running);
-    if (!gate.allowed) {
-        RefuseEdit(page, gate.reason, notePrefix);
-        return;
-    }
-    EndHeldDrag(page);
-    const ViewPane b = page.activeViewPane;
-    const PlacedMold from = *SelectedCopy(page);
-    std::vector<ManualMove> moves;
-    BuildSideChangeMoves(page.result, *SpiderOfPane(b), page.selectedRectIndex, *toSide, moves);
-    LayoutResult solved = pipeline_.SolvePageRequest(page, *SelectedArm(page), moves);  // the gate's own
-    if (const CommandGate taken = MoveVerdict(page, solved, *toSide); !taken.allowed) {
-        RefuseEdit(page, taken.reason, notePrefix);
-        return;
-    }
-    page.activeViewPane = target;
-    const PlacedMold to = TakeSolvedEdit(page, std::move(solved), target, from, from);
-    steps_.Log(*toSide == SpiderSide::Upper ? StepOp::MoveRectToUpper : StepOp::MoveRectToLower, &page,
-               CrossArmStep(page, b, target, from, to));
+    const PageCommand command = MoveCommand(*toSide);
+    ViewPane source = ViewPane::Upper2d;
+    PlacedMold from;
+    PlacedMold to;
+    runner_.Run(
+        command, layoutId,
+        [&](LayoutPage& page) {
+            source = page.activeViewPane;
+            from = *SelectedCopy(page);
+            std::vector<ManualMove> moves;
+            BuildSideChangeMoves(page.result, *SpiderOfPane(source), page.selectedRectIndex, *toSide, moves);
+            LayoutResult solved =
+                pipeline_.SolvePageRequest(page, *SelectedArm(page), moves);  // the gate's own
+            if (const CommandGate taken = MoveVerdict(page, solved, *toSide); !taken.allowed) {
+                runner_.Refuse(page, taken.reason, CommandSpec(command).refusedNote);
+                return false;
+            }
+            page.activeViewPane = target;
+            to = TakeSolvedEdit(page, std::move(solved), target, from, from);
+            return true;
+        },
+        [&](const LayoutPage& page) { return CrossArmStep(page, source, target, from, to); });
 }
 
 void PageEdits::RotateSelectedRect(std::int32_t layoutId)
 {
-    LayoutPage* found = pages_.FindMutable(layoutId);
-    if (!found)
-        return;
-    LayoutPage& page = *found;
-    const QString notePrefix = QStringLiteral("Rotate blocked: ");
-    const CommandGate gate = pipeline_.Gate(page, ToolbarTag::Rotate, GateFor::Running);
-    if (!gate.allowed) {
-        RefuseEdit(page, gate.reason, notePrefix);
-        return;
-    }
-    EndHeldDrag(page);
-    const ViewPane p = page.activeViewPane;
-    const PlacedMold from = *SelectedCopy(page);
-    const PlacedMold rotated = MakeRotatedPlacement(from);
-    const std::int32_t index = page.selectedRectIndex;
-    PlacedMold to = rotated;
-    if (RotatesInPlace(page, rotated)) {
-        (*MutablePanePlacements(page.result, p))[static_cast<std::size_t>(index)] = rotated;
-        page.blockedReason.clear();
-        RemeasurePage(page);
-        StopSimulation(page);
-        PushEditHistory(page);
-    } else {
-        LayoutResult solved = SolveRotation(page, rotated);  // the gate's own
-        if (const CommandGate taken = TurnVerdict(page, rotated, solved); !taken.allowed) {
-            RefuseEdit(page, taken.reason, notePrefix);
-            return;
-        }
-        to = TakeSolvedEdit(page, std::move(solved), p, from, rotated);
-    }
-    steps_.Log(StepOp::RotateRect, &page, RotateRectStep(page, p, from, to));
+    ViewPane pane = ViewPane::Upper2d;
+    PlacedMold from;
+    PlacedMold to;
+    runner_.Run(
+        PageCommand::Rotate, layoutId,
+        [&](LayoutPage& page) {
+            pane = page.activeViewPane;
+            from = *SelectedCopy(page);
+            const PlacedMold rotated = MakeRotatedPlacement(from);
+            to = rotated;
+            if (RotatesInPlace(page, rotated)) {
+                (*MutablePanePlacements(page.result,
+                                        pane))[static_cast<std::size_t>(page.selectedRectIndex)] = rotated;
+                page.blockedReason.clear();
+                RemeasurePage(page);
+                StopSimulation(page);
+                PushEditHistory(page);
+                return true;
+            }
+            LayoutResult solved = SolveRotation(page, rotated);  // the gate's own
+            if (const CommandGate taken = TurnVerdict(page, rotated, solved); !taken.allowed) {
+                runner_.Refuse(page, taken.reason, CommandSpec(PageCommand::Rotate).refusedNote);
+                return false;
+            }
+            to = TakeSolvedEdit(page, std::move(solved), pane, from, rotated);
+            return true;
+        },
+        [&](const LayoutPage& page) { return RotateRectStep(page, pane, from, to); });
 }
 
 bool PageEdits::SelectPlacement(std::int32_t layoutId, ViewPane pane, std::int32_t index)
@@ -249,7 +237,9 @@ bool PageEdits::SelectPlacement(std::int32_t layoutId, ViewPane pane, std::int32
     const std::vector<PlacedMold>* copies = page ? PanePlacements(page->result, pane) : nullptr;
     if (!copies || index < 0 || static_cast<std::size_t>(index) >= copies->size())
         return false;
-    EndHeldDrag(*page);
+    // Not a change of the page: a copy held is released first, so the new selection holds nothing.
+    if (page->dragActive && page->dragSpider)
+        runner_.ReleaseCopy(*page, *page->dragSpider);
     page->activeViewPane = pane;
     page->selectedRectIndex = index;
     page->blockedReason.clear();
@@ -260,26 +250,25 @@ bool PageEdits::SelectPlacement(std::int32_t layoutId, ViewPane pane, std::int32
 bool PageEdits::MoveSelectedCopy(std::int32_t layoutId, const PlacedMold& to,
                                  const std::optional<PlacedMold>& loggedFrom)
 {
-    LayoutPage* found = pages_.FindMutable(layoutId);
-    if (!found)
-        return false;
-    LayoutPage& page = *found;
-    EndHeldDrag(page);
-    const std::optional<SpiderSide> side = SpiderOfPane(page.activeViewPane);
-    const ArmModel* arm = SelectedArm(page);
-    std::vector<PlacedMold>* copies = MutablePanePlacements(page.result, page.activeViewPane);
-    if (!side || !arm || !copies || page.selectedRectIndex < 0
-        || static_cast<std::size_t>(page.selectedRectIndex) >= copies->size()
-        || !IsPlacementAllowed(page.result, page.molds, *arm, *side, page.selectedRectIndex, to,
-                               PageEvaluationClearance(page)))
-        return false;
-    (*copies)[static_cast<std::size_t>(page.selectedRectIndex)] = to;
-    RemeasurePage(page);
-    StopSimulation(page);
-    page.blockedReason.clear();
-    PushEditHistory(page);
-    seams_.view.ShowPage(page);
-    seams_.view.RepaintPage(layoutId);
-    steps_.Log(StepOp::MoveRect, &page, MoveRectStep(page, page.activeViewPane, loggedFrom, to));
-    return true;
+    return runner_.Run(
+        PageCommand::MoveCopy, layoutId,
+        [&](LayoutPage& page) {
+            const std::optional<SpiderSide> side = SpiderOfPane(page.activeViewPane);
+            const ArmModel* arm = SelectedArm(page);
+            std::vector<PlacedMold>* copies = MutablePanePlacements(page.result, page.activeViewPane);
+            if (!side || !arm || !copies || page.selectedRectIndex < 0
+                || static_cast<std::size_t>(page.selectedRectIndex) >= copies->size()
+                || !IsPlacementAllowed(page.result, page.molds, *arm, *side, page.selectedRectIndex, to,
+                                       PageEvaluationClearance(page)))
+                return false;
+            (*copies)[static_cast<std::size_t>(page.selectedRectIndex)] = to;
+            RemeasurePage(page);
+            StopSimulation(page);
+            page.blockedReason.clear();
+            PushEditHistory(page);
+            seams_.view.ShowPage(page);
+            seams_.view.RepaintPage(layoutId);
+            return true;
+        },
+        [&](const LayoutPage& page) { return MoveRectStep(page, page.activeViewPane, loggedFrom, to); });
 }

@@ -1,5 +1,6 @@
 // Request edits of a page: the requested quantity, the arm choice and the what-if mold specs. Each
-// edit re-solves the page and is logged as one step.
+// handler reads what the box or radio asks for; the change itself runs through the edit runner,
+// re-solves the page and is logged as one step.
 
 #include "ui/core/PageEdits.h"
 
@@ -17,14 +18,14 @@
 #include <cmath>
 
 PageEdits::PageEdits(IControllerCalls& calls, HandlerFlags& flags, PageStore& pages, PagePipeline& pipeline,
-                     ColorPopupController& colors, WindowSeams seams, StepLog& steps)
+                     ColorPopupController& colors, WindowSeams seams, PageEditRunner& runner)
     : calls_(calls),
       state_(flags),
       pages_(pages),
       pipeline_(pipeline),
       colors_(colors),
       seams_(seams),
-      steps_(steps)
+      runner_(runner)
 {}
 
 void PageEdits::QuantityEditChange(const ControlRef& sender)
@@ -53,12 +54,15 @@ void PageEdits::QuantityEditChange(const ControlRef& sender)
         return;
     const std::int32_t layoutId = page->layoutId;
     const bool raised = q > page->quantities[row];
-    page->quantities[row] = q;
-    pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset,
-                            raised ? std::optional(row) : std::nullopt);
-    page = pages_.FindMutable(layoutId);
-    if (page)
-        steps_.Log(StepOp::SetQty, page, QuantityStep(*page, sender.index));
+    runner_.Run(
+        PageCommand::SetQuantity, layoutId,
+        [&](LayoutPage& edited) {
+            edited.quantities[row] = q;
+            pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset,
+                                    raised ? std::optional(row) : std::nullopt);
+            return true;
+        },
+        [&](const LayoutPage& edited) { return QuantityStep(edited, sender.index); });
 }
 
 void PageEdits::ArmRadioChange(const ControlRef& sender)
@@ -69,11 +73,14 @@ void PageEdits::ArmRadioChange(const ControlRef& sender)
     if (!page || sender.index < 0 || static_cast<std::size_t>(sender.index) >= page->arms.size())
         return;
     const std::int32_t layoutId = page->layoutId;
-    page->selectedArm = sender.index;
-    pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
-    page = pages_.FindMutable(layoutId);
-    if (page)
-        steps_.Log(StepOp::SelectArm, page, ArmStep(*page, sender.index));
+    runner_.Run(
+        PageCommand::SelectArm, layoutId,
+        [&](LayoutPage& edited) {
+            edited.selectedArm = sender.index;
+            pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+            return true;
+        },
+        [&](const LayoutPage& edited) { return ArmStep(edited, sender.index); });
 }
 
 bool PageEdits::SetPageRequest(std::int32_t layoutId, std::int32_t armIndex,
@@ -104,13 +111,10 @@ bool PageEdits::ChooseClearanceAlternative(std::int32_t layoutId, std::int32_t i
     if (!page || index < 0 || index >= static_cast<std::int32_t>(page->alternatives.size())
         || index == page->chosenAlternative)
         return false;
-    EndHeldDrag(*page);
-    if (!pipeline_.ChooseClearanceAlternative(*page, index))
-        return false;
-    page = pages_.FindMutable(layoutId);
-    if (page)
-        steps_.Log(StepOp::SetClearanceChoice, page, ClearanceChoiceStep(*page));
-    return true;
+    return runner_.Run(
+        PageCommand::ChooseClearance, layoutId,
+        [&](LayoutPage& edited) { return pipeline_.ChooseClearanceAlternative(edited, index); },
+        [](const LayoutPage& edited) { return ClearanceChoiceStep(edited); });
 }
 
 void PageEdits::MoldSpecEditChange(const ControlRef& sender)
@@ -162,14 +166,17 @@ void PageEdits::MoldSpecEditChange(const ControlRef& sender)
         SetMoldSize(mold, diameter, diameter, height, weight, true);
     else
         SetMoldSize(mold, length, width, height, weight, false);
-    page->molds.SetMold(row, mold);
-    MarkWhatIfEdit(*page, row, before);
-    pipeline_.RefreshLayout(layoutId, SolveStep::Solve,
-                            HistoryStep::Reset);  // writes the boxes and labels back
-    pipeline_.UpdateToolBarState();
-    page = pages_.FindMutable(layoutId);
-    if (page)
-        steps_.Log(StepOp::SetMoldSpec, page, MoldSpecStep(*page, sender.index));
+    runner_.Run(
+        PageCommand::SetMoldSpec, layoutId,
+        [&](LayoutPage& edited) {
+            edited.molds.SetMold(row, mold);
+            MarkWhatIfEdit(edited, row, before);
+            pipeline_.RefreshLayout(layoutId, SolveStep::Solve,
+                                    HistoryStep::Reset);  // writes the boxes and labels back
+            pipeline_.UpdateToolBarState();
+            return true;
+        },
+        [&](const LayoutPage& edited) { return MoldSpecStep(edited, sender.index); });
 }
 
 void PageEdits::SetMoldRound(std::int32_t layoutId, std::int32_t moldIndex, bool round)

@@ -103,55 +103,63 @@ void PageEdits::Layout3dMouseUp(const ControlRef& sender, MouseButton button, fl
     LayoutPage* page = pages_.FindMutable(sender.layoutId);
     if (!page)
         return;
+    // The camera turned while the button was down; the release logs it.
     if (HasCameraTurned(page->cameraDrag, CameraAngles{page->viewAngleH, page->viewAngleV}))
-        steps_.Log(StepOp::Set3dView, page, ViewStep(*page, QStringLiteral("Rotate 3D camera")));
+        runner_.Run(
+            PageCommand::SetView, page->layoutId, [](LayoutPage&) { return true; },
+            [](const LayoutPage& p) { return ViewStep(p, QStringLiteral("Rotate 3D camera")); });
 }
 
 bool PageEdits::Layout3dMouseWheel(const ControlRef& sender, int wheelDelta)
 {
-    LayoutPage* page = pages_.FindMutable(sender.layoutId);
-    if (!page)
-        return false;
-    page->activeViewPane = ViewPane::View3d;
-    const float zoom = page->viewZoom + (wheelDelta > 0 ? kZoomStep : -kZoomStep);
-    page->viewZoom = std::clamp(zoom, kMinViewZoom, kMaxViewZoom);
-    pipeline_.RefreshLayoutViews(*page);
-    steps_.Log(StepOp::Set3dView, page, ViewStep(*page, QStringLiteral("Adjust 3D zoom"), false));
-    return true;
+    return runner_.Run(
+        PageCommand::SetView, sender.layoutId,
+        [&](LayoutPage& page) {
+            page.activeViewPane = ViewPane::View3d;
+            const float zoom = page.viewZoom + (wheelDelta > 0 ? kZoomStep : -kZoomStep);
+            page.viewZoom = std::clamp(zoom, kMinViewZoom, kMaxViewZoom);
+            pipeline_.RefreshLayoutViews(page);
+            return true;
+        },
+        [](const LayoutPage& page) { return ViewStep(page, QStringLiteral("Adjust 3D zoom"), false); });
 }
 
 void PageEdits::View3dEditChange(const ControlRef& sender)
 {
     if (state_.SuppressHandlers)
         return;
-    LayoutPage* page = pages_.FindMutable(sender.layoutId);
-    if (!page)
-        return;
-    const auto take = [this, page](ControlKind kind, float& angle) {
-        const std::optional<NumberBoxModel> box =
-            seams_.view.ReadNumberBox(ControlRef{kind, page->layoutId, 0, 0});
-        if (box && std::isfinite(static_cast<float>(box->value)))
-            angle = static_cast<float>(box->value);
-    };
-    take(ControlKind::ViewAngleHBox, page->viewAngleH);
-    take(ControlKind::ViewAngleVBox, page->viewAngleV);
-    take(ControlKind::ViewZoomBox, page->viewZoom);
-    page->viewZoom = std::clamp(page->viewZoom, kMinViewZoom, kMaxViewZoom);
-    pipeline_.RefreshLayoutViews(*page);
-    steps_.Log(StepOp::Set3dView, page, ViewStep(*page, QStringLiteral("Adjust 3D view")));
+    runner_.Run(
+        PageCommand::SetView, sender.layoutId,
+        [this](LayoutPage& page) {
+            const auto take = [this, &page](ControlKind kind, float& angle) {
+                const std::optional<NumberBoxModel> box =
+                    seams_.view.ReadNumberBox(ControlRef{kind, page.layoutId, 0, 0});
+                if (box && std::isfinite(static_cast<float>(box->value)))
+                    angle = static_cast<float>(box->value);
+            };
+            take(ControlKind::ViewAngleHBox, page.viewAngleH);
+            take(ControlKind::ViewAngleVBox, page.viewAngleV);
+            take(ControlKind::ViewZoomBox, page.viewZoom);
+            page.viewZoom = std::clamp(page.viewZoom, kMinViewZoom, kMaxViewZoom);
+            pipeline_.RefreshLayoutViews(page);
+            return true;
+        },
+        [](const LayoutPage& page) { return ViewStep(page, QStringLiteral("Adjust 3D view")); });
 }
 
 void PageEdits::Reset3dViewClick(const ControlRef& sender)
 {
-    LayoutPage* page = pages_.FindMutable(sender.layoutId);
-    if (!page || !pipeline_.Gate(*page, ToolbarTag::Reset3d).allowed)
-        return;
-    StopSimulation(*page);
-    page->viewAngleH = kDefaultViewAngleH;
-    page->viewAngleV = kDefaultViewAngleV;
-    page->viewZoom = kDefaultViewZoom;
-    pipeline_.RefreshLayoutViews(*page);
-    steps_.Log(StepOp::Reset3dView, page, ResetViewStep(*page));
+    runner_.Run(
+        PageCommand::ResetView, sender.layoutId,
+        [this](LayoutPage& page) {
+            StopSimulation(page);
+            page.viewAngleH = kDefaultViewAngleH;
+            page.viewAngleV = kDefaultViewAngleV;
+            page.viewZoom = kDefaultViewZoom;
+            pipeline_.RefreshLayoutViews(page);
+            return true;
+        },
+        [](const LayoutPage& page) { return ResetViewStep(page); });
 }
 
 void PageEdits::PlaySimClick(const ControlRef& sender)
@@ -166,25 +174,26 @@ void PageEdits::PauseSimClick(const ControlRef& sender)
 
 void PageEdits::SetSimPlaying(const ControlRef& sender, bool playing)
 {
-    LayoutPage* page = pages_.FindMutable(sender.layoutId);
-    if (!page || !pipeline_.Gate(*page, playing ? ToolbarTag::Sim : ToolbarTag::Stop).allowed)
-        return;
-    page->simPlaying = playing;
-    calls_.UpdateAnimationTimer();
-    pipeline_.RefreshLayoutViews(*page);
-    if (playing)
-        steps_.Log(StepOp::Play3dSim, page, PlayStep(*page));
-    else
-        steps_.Log(StepOp::Pause3dSim, page, PauseStep(*page));
+    runner_.Run(
+        playing ? PageCommand::Play : PageCommand::Pause, sender.layoutId,
+        [this, playing](LayoutPage& page) {
+            page.simPlaying = playing;
+            calls_.UpdateAnimationTimer();
+            pipeline_.RefreshLayoutViews(page);
+            return true;
+        },
+        [playing](const LayoutPage& page) { return playing ? PlayStep(page) : PauseStep(page); });
 }
 
 void PageEdits::StepSimClick(const ControlRef& sender)
 {
-    LayoutPage* page = pages_.FindMutable(sender.layoutId);
-    if (!page || !pipeline_.Gate(*page, ToolbarTag::Step).allowed)
-        return;
-    AdvanceSimulation(*page, kStepSeconds);
-    steps_.Log(StepOp::Step3dSim, page, SimStepStep(*page));
+    runner_.Run(
+        PageCommand::StepSim, sender.layoutId,
+        [this](LayoutPage& page) {
+            AdvanceSimulation(page, kStepSeconds);
+            return true;
+        },
+        [](const LayoutPage& page) { return SimStepStep(page); });
 }
 
 void PageEdits::ToolbarView3dEditChange()
@@ -210,16 +219,25 @@ void PageEdits::ToolbarView3dEditChange()
         changed = changed || angle != static_cast<float>(*value);
         angle = static_cast<float>(*value);
     };
-    take(ToolbarBox::AngleH, page->viewAngleH);
-    take(ToolbarBox::AngleV, page->viewAngleV);
+    float angleH = page->viewAngleH;
+    float angleV = page->viewAngleV;
+    take(ToolbarBox::AngleH, angleH);
+    take(ToolbarBox::AngleV, angleV);
     if (refused && !changed) {
         pipeline_.UpdateToolBarState();
         return;
     }
-    pipeline_.UpdateSimLabel(*page);
-    seams_.view.ShowPage(*page);
-    seams_.view.RepaintPage(page->layoutId);
-    steps_.Log(StepOp::Set3dView, page, ViewStep(*page, QStringLiteral("Adjust 3D view")));
+    runner_.Run(
+        PageCommand::SetView, page->layoutId,
+        [&](LayoutPage& edited) {
+            edited.viewAngleH = angleH;
+            edited.viewAngleV = angleV;
+            pipeline_.UpdateSimLabel(edited);
+            seams_.view.ShowPage(edited);
+            seams_.view.RepaintPage(edited.layoutId);
+            return true;
+        },
+        [](const LayoutPage& edited) { return ViewStep(edited, QStringLiteral("Adjust 3D view")); });
 }
 
 void PageEdits::SimSpeedEditChange(const ControlRef& sender)
@@ -246,15 +264,24 @@ void PageEdits::SimSpeedEditChange(const ControlRef& sender)
         changed = changed || rpm != held;
         rpm = held;
     };
-    take(ToolbarBox::MajorRpm, page->simMajorRpm);
-    take(ToolbarBox::MinorRpm, page->simMinorRpm);
+    float major = page->simMajorRpm;
+    float minor = page->simMinorRpm;
+    take(ToolbarBox::MajorRpm, major);
+    take(ToolbarBox::MinorRpm, minor);
     if (refused && !changed) {
         pipeline_.UpdateToolBarState();
         return;
     }
-    pipeline_.UpdateSimLabel(*page);  // the toolbar shows the stored speeds again
-    seams_.view.RepaintPage(page->layoutId);
-    steps_.Log(StepOp::Set3dSimSpeed, page, SimSpeedStep(*page));
+    runner_.Run(
+        PageCommand::SetSimSpeed, page->layoutId,
+        [&](LayoutPage& edited) {
+            edited.simMajorRpm = major;
+            edited.simMinorRpm = minor;
+            pipeline_.UpdateSimLabel(edited);  // the toolbar shows the stored speeds again
+            seams_.view.RepaintPage(edited.layoutId);
+            return true;
+        },
+        [](const LayoutPage& edited) { return SimSpeedStep(edited); });
 }
 
 void PageEdits::ResetSimulation(std::int32_t layoutId)

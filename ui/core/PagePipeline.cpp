@@ -740,25 +740,28 @@ void PagePipeline::UpdateViewLabel(LayoutPage& page)
 
 CommandGate PagePipeline::Gate(const LayoutPage& page, ToolbarTag command, GateFor use)
 {
+    const std::optional<PageCommand> tagged = CommandOfTag(command);
+    return tagged ? Gate(page, *tagged, use) : CommandGate{};
+}
+
+CommandGate PagePipeline::Gate(const LayoutPage& page, PageCommand command, GateFor use)
+{
+    const PageCommandSpec& spec = CommandSpec(command);
     const bool pane2d = SpiderOfPane(page.activeViewPane).has_value();
     const auto history = static_cast<std::int64_t>(page.editHistory.size());
     const auto allowedIf = [](bool allowed) { return CommandGate{allowed, {}}; };
-    switch (command) {
+    switch (spec.gate) {
+    case GateRule::Always: return allowedIf(true);
     // Undo and redo step through the hand edits of the 2D panes only.
-    case ToolbarTag::Undo: return allowedIf(pane2d && page.editHistoryIndex > 0);
-    case ToolbarTag::Redo:
+    case GateRule::HistoryBack: return allowedIf(pane2d && page.editHistoryIndex > 0);
+    case GateRule::HistoryForward:
         return allowedIf(pane2d && page.editHistoryIndex >= 0 && page.editHistoryIndex + 1 < history);
-    case ToolbarTag::Rotate:
-    case ToolbarTag::ToUpper:
-    case ToolbarTag::ToLower: return EditGate(page, command, use);
-    case ToolbarTag::Reset3d: return allowedIf(true);
-    case ToolbarTag::Sim:
-    case ToolbarTag::Step: return allowedIf(!page.simPlaying);
-    case ToolbarTag::Stop: return allowedIf(page.simPlaying);
-    case ToolbarTag::Reload: return allowedIf(SpecsDiffer(page));
-    case ToolbarTag::SaveMaster:
+    case GateRule::EditTrial: return EditGate(page, spec.tag, use);
+    case GateRule::SimStopped: return allowedIf(!page.simPlaying);
+    case GateRule::SimPlaying: return allowedIf(page.simPlaying);
+    case GateRule::SpecsDiffer: return allowedIf(SpecsDiffer(page));
+    case GateRule::WhatIfChanges:
         return allowedIf(!PlanWhatIfWrite(page, masterdata_.Saved(), WhatIfScope::Both).changes.empty());
-    case ToolbarTag::None: break;
     }
     return {};
 }

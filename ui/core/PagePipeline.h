@@ -6,6 +6,7 @@
 #include "ui/core/ClearanceSearch.h"
 #include "ui/core/CommandGate.h"
 #include "ui/core/LayoutPage.h"
+#include "ui/core/PageCommands.h"
 #include "ui/core/PageSolver.h"
 #include "ui/core/RowProbeRunner.h"
 #include "ui/core/Seams.h"
@@ -129,6 +130,8 @@ public:
     // Whether a command of the page (by its toolbar tag) may run now, and why not. Its buttons show
     // this and its handler runs only when it allows; may run the command's memorised trial solve.
     CommandGate Gate(const LayoutPage& page, ToolbarTag command, GateFor use = GateFor::Buttons);
+    // The same by the command, under its table row's rule; a command without a gate may always run.
+    CommandGate Gate(const LayoutPage& page, PageCommand command, GateFor use = GateFor::Buttons);
 
     // Button states, the page's controls and its panes after a change of pane, selection, history
     // or simulation.
