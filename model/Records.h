@@ -64,10 +64,11 @@ MoldSpecSizes MoldSpecView(const MoldRecord& mold);
 // masterdata import names a larger size and does not take it.
 inline constexpr double kMaxMoldSizeMm = 20000.0;
 inline constexpr auto kMaxMoldSize = static_cast<Length>(MillimetresToMicrometres(kMaxMoldSizeMm));
-
-// The heaviest mold, in kilograms: the Mold Data box's range. A heavier weight is no valid weight
-// (summed into the arm's load it would pass any limit, and 1e308 kg makes the sums infinite).
+// The largest weight (kg) and mold count of a mold, the same way: the Mold Data boxes' range,
+// past which the import names a value and does not take it. The solver takes no heavier weight
+// either: summed into the arm's load it would pass any limit, and 1e308 kg makes the sums infinite.
 inline constexpr double kMaxMoldWeightKg = 99999.0;
+inline constexpr double kMaxMoldCount = 9999.0;
 
 // Which spider a copy sits on or a view shows: an offset arm's single spider counts as Upper.
 enum class SpiderSide : std::uint8_t {

@@ -55,20 +55,26 @@ const EquipmentColumn kEquipmentColumns[] = {
 };
 
 // A length cell in millimetres; a value that is negative, not finite or too large is named, reads
-// as 0 and sets `bad`: the arm of that kind is left out of the row.
+// as 0 and sets `bad`: the arm of that kind is left out of the row. A cell holding no number is
+// named and reads as 0.
 Length MillimetresAt(SheetWarnings& warn, int row, const QString& model, int column, const QString& kind,
                      bool& bad)
 {
     if (column < 0)
         return 0;
-    const double millimetres = warn.Number(row, model, column);
+    const NumberCellReading cell = ReadNumberCell(warn.Sheet(), row, column, kArmLengthField);
     Length value = 0;
-    if (!SheetLengthFromMillimetres(millimetres, value) || value < 0) {
+    if (cell.fault == NumberCellFault::OutOfRange || cell.fault == NumberCellFault::Negative) {
         warn.Add(row, model, column,
-                 warn.Pick(workbook_texts::kArmLengthBad).arg(FormatNumberText(millimetres), kind));
+                 warn.Pick(workbook_texts::kArmLengthBad).arg(FormatNumberText(cell.read), kind));
         bad = true;
         return 0;
     }
+    if (cell.fault != NumberCellFault::None) {
+        warn.Add(row, model, column, warn.FaultText(row, column, cell, 0.0));
+        return 0;
+    }
+    SheetLengthFromMillimetres(cell.value, value);  // in range: the field's limit
     return value;
 }
 
@@ -153,6 +159,7 @@ EquipmentColumnMap MapEquipmentColumns(XlsxWorksheet& sheet, std::vector<HeaderC
     EquipmentColumnMap map;
     for (std::size_t i = 0; i < std::size(kEquipmentColumns); ++i)
         map.*kEquipmentColumns[i].field = found.columns[i];
+    map.HeaderRow = found.headerRow;
     if (choices)
         *choices = std::move(found.choices);
     return map;
@@ -247,6 +254,7 @@ void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLangua
     std::vector<HeaderChoice> choices;
     const EquipmentColumnMap map = MapEquipmentColumns(sheet, &choices);
     SheetWarnings warn(sheet, masterData, language);
+    warn.TitleRows(map.HeaderRow);
     for (const EquipmentColumn& column : kEquipmentColumns) {
         if (map.*column.field < 0)
             warn.ColumnMissing(HeaderAliasList(column.aliases), *column.instead);
@@ -258,7 +266,7 @@ void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLangua
         warn.ColumnChoice(HeaderAliasList(kEquipmentColumns[choice.field].aliases), choice);
     int emptyModels = 0;
     std::map<QString, int> firstRowOfModel;  // NameKey -> 1-based sheet row
-    for (int r = 1; r <= kLastEquipmentRow; ++r) {
+    for (int r = map.HeaderRow + 1; r <= kLastEquipmentRow; ++r) {
         const QString model = map.Model >= 0 ? ReadCellText(sheet, r, map.Model) : QString();
         if (model.isEmpty()) {
             if (++emptyModels >= kEmptyModelLimit)
@@ -288,9 +296,12 @@ void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLangua
         values.offsetSpiderY = MillimetresAt(warn, r, model, map.OffsetArmSpiderYMm, offset, offsetBad);
         values.offsetHorzEnvelope = MillimetresAt(warn, r, model, map.OffsetArmHorzDiaMm, offset, offsetBad);
         values.risers = RisersAt(warn, r, model, map.OffsetArmRiserHeightMm, offsetBad);
-        values.maxLoadKg = warn.Number(r, model, map.MaxLoadWeightKg);
+        const NumberCellReading load = ReadNumberCell(sheet, r, map.MaxLoadWeightKg, kArmLoadField);
+        values.maxLoadKg = load.fault == NumberCellFault::OutOfRange ? 0.0 : load.value;
         // A load no arm could carry leaves the row's arms out, as a bad size does.
-        const bool loadBad = !SheetValueInRange(values.maxLoadKg, kMaxSheetWeightKg);
+        const bool loadBad = load.fault == NumberCellFault::OutOfRange;
+        if (load.fault != NumberCellFault::None && !loadBad)
+            warn.Add(r, model, map.MaxLoadWeightKg, warn.FaultText(r, map.MaxLoadWeightKg, load, 0.0));
 
         const int sheetRow = r + 1;
         // A bad value is data all the same: the user typed something there.
@@ -307,11 +318,12 @@ void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLangua
                 masterData.messages.push_back(RowMessage(language, kStraightNoSpider, sheetRow, model));
             if (!offsetBad && offsetData && values.offsetSpider < 1)
                 masterData.messages.push_back(RowMessage(language, kOffsetNoSpider, sheetRow, model));
-            const QString load = FormatNumberText(values.maxLoadKg);
             if (loadBad)
-                warn.Add(r, model, map.MaxLoadWeightKg, warn.Pick(kLoadOutOfRange).arg(load));
+                warn.Add(r, model, map.MaxLoadWeightKg,
+                         warn.Pick(kLoadOutOfRange).arg(FormatNumberText(load.read)));
             else if (values.maxLoadKg < 0)
-                warn.Add(r, model, map.MaxLoadWeightKg, warn.Pick(kLoadNegative).arg(load));
+                warn.Add(r, model, map.MaxLoadWeightKg,
+                         warn.Pick(kLoadNegative).arg(FormatNumberText(values.maxLoadKg)));
             if (straightData && !straightBad && !loadBad && values.straightSpider >= 1)
                 BuildArmModel(values, sheetRow, ArmKind::Straight, masterData);
             if (offsetData && !offsetBad && !loadBad && values.offsetSpider >= 1)

@@ -28,6 +28,8 @@ struct EquipmentColumnMap {
     std::int32_t OffsetArmRiserHeightMm = -1;
     std::int32_t MaxLoadWeightKg = -1;
 
+    std::int32_t HeaderRow = 0;  // 0-based; the rows below it are data
+
     bool operator==(const EquipmentColumnMap&) const = default;
 };
 

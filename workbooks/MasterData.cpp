@@ -37,7 +37,6 @@ bool IsDroppedHeaderChar(QChar c)
 }
 
 constexpr int kMinimumHeaderColumns = 24;
-constexpr qsizetype kMinimumContainmentLength = 3;
 
 }  // namespace
 
@@ -92,22 +91,58 @@ QString NameKey(const QString& name)
 
 namespace {
 
-// How strongly a header matches a field by containment: the length of the longest alias (of 3
-// or more characters) it contains, or of the header where an alias contains it; 0 for none.
-qsizetype ContainmentStrength(const QString& header, const QStringList& aliases)
+// The rows a header row is looked for in: a title or a note may stand above it.
+constexpr int kHeaderSearchRows = 10;
+
+// A text without its bracketed parts: "Weight (kg)" is "Weight ", "模具重量（kg）" is 模具重量.
+QString WithoutBrackets(const QString& text)
 {
-    if (header.size() < kMinimumContainmentLength)
-        return 0;
-    qsizetype strength = 0;
-    for (const QString& alias : aliases) {
-        if (alias.size() < kMinimumContainmentLength)
-            continue;
-        if (header.contains(alias))
-            strength = std::max(strength, alias.size());
-        else if (alias.contains(header))
-            strength = std::max(strength, header.size());
+    QString result;
+    int depth = 0;
+    for (const QChar c : text) {
+        if (c == u'(' || c == u'[' || c == u'\uFF08' || c == u'\u3010') {
+            ++depth;
+        } else if (depth > 0 && (c == u')' || c == u']' || c == u'\uFF09' || c == u'\u3011')) {
+            --depth;
+        } else if (depth == 0) {
+            result.append(c);
+        }
     }
-    return strength;
+    return depth == 0 ? result : text;
+}
+
+// The forms a header is compared in: the whole header, and without a bracketed remark or unit.
+QStringList HeaderForms(const QString& header)
+{
+    QStringList forms{NormalizeHeaderText(header)};
+    const QString bare = NormalizeHeaderText(WithoutBrackets(header));
+    if (!bare.isEmpty() && bare != forms.front())
+        forms.append(bare);
+    if (forms.front().isEmpty())
+        forms.clear();
+    return forms;
+}
+
+// The forms an alias matches: itself, and without a trailing unit ("WeightKg" is weight too).
+QStringList AliasForms(const QString& alias)
+{
+    QStringList forms{NormalizeHeaderText(alias)};
+    for (const char16_t* unit : {u"kg", u"cm", u"mm"}) {
+        const QString& whole = forms.front();
+        if (whole.size() > 2 && whole.endsWith(QString::fromUtf16(unit)))
+            forms.append(whole.chopped(2));
+    }
+    return forms;
+}
+
+// How a header names a field: 0 by its whole text, 1 without its bracketed part, -1 not at all.
+int MatchRank(const QStringList& headerForms, const QStringList& aliasForms)
+{
+    for (qsizetype i = 0; i < headerForms.size(); ++i) {
+        if (aliasForms.contains(headerForms[i]))
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 }  // namespace
@@ -117,90 +152,60 @@ HeaderColumns MapHeaderFields(XlsxWorksheet& sheet, const std::vector<QStringLis
     std::vector<QStringList> wanted;
     wanted.reserve(fields.size());
     for (const QStringList& aliases : fields) {
-        QStringList normalized;
+        QStringList forms;
         for (const QString& alias : aliases)
-            normalized.append(NormalizeHeaderText(alias));
-        wanted.push_back(normalized);
+            forms.append(AliasForms(alias));
+        wanted.push_back(forms);
     }
     const int columns = std::max(sheet.UsedColumnCount(), kMinimumHeaderColumns);
-    const auto at = [](int column) { return static_cast<std::size_t>(column); };
-    std::vector<QString> headers;
-    headers.reserve(at(columns));
-    for (int column = 0; column < columns; ++column)
-        headers.push_back(NormalizeHeaderText(ReadCellText(sheet, 0, column)));
 
-    HeaderColumns result;
-    result.columns.assign(fields.size(), -1);
-    // Exact names first: a header equal to a field's alias names that field, and no other field
-    // ever takes it, whether or not its own field reads it.
-    std::vector<bool> named(at(columns), false);
-    std::vector<std::vector<int>> exact(fields.size());
-    for (int column = 0; column < columns; ++column) {
-        const QString& header = headers[at(column)];
-        if (header.isEmpty())
-            continue;
-        for (std::size_t f = 0; f < fields.size(); ++f) {
-            if (wanted[f].contains(header)) {
-                exact[f].push_back(column);
-                named[at(column)] = true;
-                break;
+    // A header names a field only by one of the field's own names (in the forms above), and a
+    // header names one field at most: the first whose names it holds.
+    using Named = std::vector<std::vector<std::pair<int, int>>>;  // per field: (rank, column)
+    const auto fieldsOfRow = [&](int row) {
+        Named named(fields.size());
+        std::size_t count = 0;
+        for (int column = 0; column < columns; ++column) {
+            const QStringList forms = HeaderForms(ReadCellText(sheet, row, column));
+            if (forms.isEmpty())
+                continue;
+            for (std::size_t f = 0; f < fields.size(); ++f) {
+                const int rank = MatchRank(forms, wanted[f]);
+                if (rank >= 0) {
+                    count += named[f].empty() ? 1 : 0;
+                    named[f].emplace_back(rank, column);
+                    break;
+                }
             }
         }
-    }
-    for (std::size_t f = 0; f < fields.size(); ++f) {
-        if (!exact[f].empty())
-            result.columns[f] = exact[f].front();
-    }
-
-    // Then containment, among the headers no field names: the longest alias found decides which
-    // field a header goes to; a field takes its strongest header, the leftmost among equals.
-    struct Candidate {
-        std::size_t field;
-        int column;
-        qsizetype strength;
+        return std::make_pair(count, named);
     };
-    std::vector<Candidate> candidates;
-    for (std::size_t f = 0; f < fields.size(); ++f) {
-        for (int column = 0; column < columns; ++column) {
-            if (named[at(column)])
-                continue;
-            const qsizetype strength = ContainmentStrength(headers[at(column)], wanted[f]);
-            if (strength > 0)
-                candidates.push_back({f, column, strength});
-        }
-    }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.strength > b.strength; });
-    std::vector<bool> taken = named;
-    for (const Candidate& c : candidates) {
-        if (result.columns[c.field] >= 0 || taken[at(c.column)])
-            continue;
-        result.columns[c.field] = c.column;
-        taken[at(c.column)] = true;
-    }
 
-    // Every header that could be a field besides the one it reads: its other exact ones, and the
-    // ones containing its aliases that no other field reads.
-    const auto readByOther = [&](std::size_t field, int column) {
-        for (std::size_t f = 0; f < fields.size(); ++f) {
-            if (f != field && result.columns[f] == column)
-                return true;
+    // The header row is the one that names the most fields (the first among equals); a row above
+    // it is a title or a note.
+    HeaderColumns result;
+    result.columns.assign(fields.size(), -1);
+    Named exact(fields.size());
+    std::size_t best = 0;
+    for (int row = 0; row < kHeaderSearchRows; ++row) {
+        auto [count, named] = fieldsOfRow(row);
+        if (count > best) {
+            best = count;
+            result.headerRow = row;
+            exact = std::move(named);
         }
-        return false;
-    };
+    }
+    // A header naming the field by its whole text before one naming it with a remark dropped.
     for (std::size_t f = 0; f < fields.size(); ++f) {
-        if (result.columns[f] < 0)
+        if (exact[f].empty())
             continue;
-        std::vector<int> could = exact[f];
-        could.push_back(result.columns[f]);
-        for (const Candidate& c : candidates) {
-            if (c.field == f && !readByOther(f, c.column))
-                could.push_back(c.column);
+        result.columns[f] = std::min_element(exact[f].begin(), exact[f].end())->second;
+        if (exact[f].size() >= 2) {
+            std::vector<int> could;
+            for (const auto& [rank, column] : exact[f])
+                could.push_back(column);
+            result.choices.push_back({f, could, result.columns[f]});
         }
-        std::sort(could.begin(), could.end());
-        could.erase(std::unique(could.begin(), could.end()), could.end());
-        if (could.size() >= 2)
-            result.choices.push_back({f, std::move(could), result.columns[f]});
     }
     return result;
 }
@@ -315,9 +320,9 @@ void SheetWarnings::Add(int row, const QString& record, int column, const QStrin
             Pick(workbook_texts::kRowWarning).arg(sheet_.name, QString::number(row + 1), record, what));
         return;
     }
-    masterData_.messages.push_back(
-        Pick(workbook_texts::kCellWarning)
-            .arg(sheet_.name, QString::number(row + 1), record, ReadCellText(sheet_, 0, column), what));
+    masterData_.messages.push_back(Pick(workbook_texts::kCellWarning)
+                                       .arg(sheet_.name, QString::number(row + 1), record,
+                                            ReadCellText(sheet_, headerRow_, column), what));
 }
 
 void SheetWarnings::ColumnChoice(const QStringList& aliases, const HeaderChoice& choice)
@@ -326,7 +331,7 @@ void SheetWarnings::ColumnChoice(const QStringList& aliases, const HeaderChoice&
         std::string letters = FormatCellReference(0, column);
         letters.pop_back();  // the row's "1"
         return Pick(workbook_texts::kHeaderNamed)
-            .arg(ReadCellText(sheet_, 0, column), QString::fromStdString(letters));
+            .arg(ReadCellText(sheet_, headerRow_, column), QString::fromStdString(letters));
     };
     QStringList columns;
     for (const int column : choice.columns)
@@ -336,26 +341,99 @@ void SheetWarnings::ColumnChoice(const QStringList& aliases, const HeaderChoice&
                                             aliases.join(QStringLiteral(" / ")), named(choice.read)));
 }
 
+void SheetWarnings::TitleRows(int headerRow)
+{
+    headerRow_ = headerRow;
+    QStringList titles;
+    for (int row = 0; row < headerRow; ++row) {
+        QStringList texts;
+        const int columns = std::max(sheet_.UsedColumnCount(), kMinimumHeaderColumns);
+        for (int column = 0; column < columns; ++column) {
+            const QString text = ReadCellText(sheet_, row, column);
+            if (!text.isEmpty())
+                texts.append(text);
+        }
+        if (!texts.isEmpty())
+            titles.append(Pick(workbook_texts::kTitleRow).arg(QString::number(row + 1), texts.join(u' ')));
+    }
+    if (!titles.isEmpty())
+        masterData_.messages.push_back(Pick(workbook_texts::kTitleRowsSkipped)
+                                           .arg(sheet_.name,
+                                                titles.join(Pick(workbook_texts::kListSeparator)),
+                                                QString::number(headerRow + 1)));
+}
+
 void SheetWarnings::ColumnMissing(const QStringList& aliases, const UiTextPair& instead)
 {
     masterData_.messages.push_back(Pick(workbook_texts::kColumnMissing)
                                        .arg(sheet_.name, aliases.join(QStringLiteral(" / ")), Pick(instead)));
 }
 
-double SheetWarnings::Number(int row, const QString& record, int column, double fallback)
+QString SheetWarnings::FaultText(int row, int column, const NumberCellReading& cell, double fallback)
 {
-    if (column < 0)
-        return fallback;
+    const NumberCellFault fault = cell.fault;
+    using namespace workbook_texts;
+    const QString instead = FormatNumberText(fallback);
+    const QString shown = ReadCellText(sheet_, row, column);
+    switch (fault) {
+    case NumberCellFault::None: return QString();
+    case NumberCellFault::NotANumber: return Pick(kNotANumber).arg(shown, instead);
+    case NumberCellFault::Boolean:
+        return Pick(kBooleanRefused)
+            .arg(cell.read != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), instead);
+    case NumberCellFault::Date: return Pick(kDateRefused).arg(shown, instead);
+    case NumberCellFault::Error: return Pick(kErrorRefused).arg(instead);
+    case NumberCellFault::OutOfRange:
+        return Pick(kOutOfRangeRefused).arg(FormatNumberText(cell.read), instead);
+    case NumberCellFault::Negative: return Pick(kNegativeRefused).arg(FormatNumberText(cell.read), instead);
+    }
+    return QString();
+}
+
+double SheetWarnings::Number(int row, const QString& record, int column, const NumberField& field)
+{
+    const NumberCellReading cell = ReadNumberCell(sheet_, row, column, field);
+    if (cell.fault != NumberCellFault::None)
+        Add(row, record, column, FaultText(row, column, cell, field.fallback));
+    return cell.value;
+}
+
+NumberCellReading ReadNumberCell(XlsxWorksheet& sheet, int row, int column, const NumberField& field)
+{
+    if (row < 0 || column < 0)
+        return {field.fallback, NumberCellFault::None};
+    const auto refused = [&](NumberCellFault fault) { return NumberCellReading{field.fallback, fault}; };
     double value = 0.0;
-    if (sheet_.CellType(row, column) != XlsxCellKind::Text)
-        return ReadCellNumber(sheet_, row, column);
-    const QString text = ReadCellText(sheet_, row, column);
-    if (text.isEmpty())
-        return 0.0;  // blanks only: an empty cell
-    if (ParseNumberText(text, value))
-        return value;
-    Add(row, record, column, Pick(workbook_texts::kNotANumber).arg(text, FormatNumberText(fallback)));
-    return fallback;
+    switch (sheet.CellType(row, column)) {
+    case XlsxCellKind::Empty:
+        if (sheet.CellHoldsError(row, column))
+            return refused(NumberCellFault::Error);
+        return {};
+    case XlsxCellKind::Boolean:
+        return {field.fallback, NumberCellFault::Boolean, sheet.CellNumber(row, column)};
+    case XlsxCellKind::Number:
+        if (sheet.CellIsBooleanNumber(row, column))
+            return {field.fallback, NumberCellFault::Boolean, sheet.CellNumber(row, column)};
+        if (sheet.CellIsDate(row, column))
+            return refused(NumberCellFault::Date);
+        value = sheet.CellNumber(row, column);
+        break;
+    case XlsxCellKind::Text: {
+        const QString text = ReadCellText(sheet, row, column);
+        if (text.isEmpty())
+            return {};  // blanks only: an empty cell
+        if (!ParseNumberText(text, value))
+            return refused(NumberCellFault::NotANumber);
+        break;
+    }
+    }
+    NumberCellReading reading{value, NumberCellFault::None, value};
+    if (!SheetValueInRange(value, field.limit))
+        reading = refused(NumberCellFault::OutOfRange);
+    else if (value < 0 && !field.negative)
+        reading = refused(NumberCellFault::Negative);
+    reading.read = value;
+    return reading;
 }
 
 std::int32_t RoundToInt32(double value)

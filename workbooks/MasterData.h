@@ -75,16 +75,18 @@ struct HeaderChoice {
 };
 
 struct HeaderColumns {
+    int headerRow = 0;  // 0-based
     std::vector<int> columns;  // per field, -1 when the header row has none
     std::vector<HeaderChoice> choices;
 };
 
-// The columns of a sheet's fields (each a list of aliases; at least the first 24 columns of row 0
-// are examined), found together so that no column is read as two fields: a header equal to an alias of some field is that field's alone (the leftmost such
-// header where there are several); a field with no such header takes a header containing one of
-// its aliases of 3 or more characters (or contained in one), but never a header that equals an
-// alias of any field, nor one another field took; a header holding aliases of two fields goes to
-// the longer alias. Where two headers could each be a field, the choice names them.
+// The header row of a sheet and its fields' columns (each field a list of aliases; at least the
+// first 24 columns are examined). A header names a field only by one of the field's aliases:
+// compared in NormalizeHeaderText's form, with or without a bracketed part ("模具重量(kg)"), an
+// alias with or without a trailing kg, cm or mm; a header naming one field is never read as
+// another. The header row is the one of the first ten naming the most fields (the first among
+// equals, row 0 when none names any). Where two headers name one field, the leftmost is read and
+// the choice names them.
 HeaderColumns MapHeaderFields(XlsxWorksheet& sheet, const std::vector<QStringList>& fields);
 
 // A number cell as FormatNumberText writes it, a text cell trimmed, empty and bool cells empty.
@@ -123,6 +125,49 @@ bool SheetValueInRange(double value, double limit);
 // any other (naming it) and reads it as its fallback, so a write-back reads it the same way.
 bool SheetAmountAccepted(double value, double limit);
 
+// What is wrong with a number cell of the masterdata: the import names the cell and reads its
+// field's fallback instead.
+enum class NumberCellFault : std::uint8_t {
+    None,
+    NotANumber,  // a text that is not a number as a whole
+    Boolean,  // TRUE or FALSE
+    Date,  // a number the cell shows as a date or a time
+    Error,  // an error value (#N/A, #DIV/0!...)
+    OutOfRange,  // past the field's limit, or not finite
+    Negative,  // below 0 in a field that takes no negative value
+};
+
+// How a number field is read: the largest value it takes (either sign), whether it takes
+// values below 0, and what a missing column or a refused cell reads as.
+struct NumberField {
+    double limit = 0.0;
+    bool negative = false;
+    double fallback = 0.0;
+};
+
+// The number fields of the two sheets. A length, width or height column of the product sheet
+// takes any finite value here (what is no size is named with the row's sizes); an arm's load
+// below 0 is taken and named as no limit.
+inline constexpr NumberField kSeqField{kMaxSheetCount, true, 0.0};
+inline constexpr NumberField kSheetCountField{kMaxSheetCount, false, 0.0};
+inline constexpr NumberField kMoldCountField{kMaxMoldCount, false, 0.0};
+inline constexpr NumberField kPartsPerCycleField{kMaxSheetCount, false, 1.0};
+inline constexpr NumberField kMoldWeightField{kMaxMoldWeightKg, false, 0.0};
+inline constexpr NumberField kSizeColumnField{1.0e300, true, 0.0};
+inline constexpr NumberField kArmLengthField{kMaxSheetLengthMm, false, 0.0};
+inline constexpr NumberField kArmLoadField{kMaxSheetWeightKg, true, 0.0};
+
+struct NumberCellReading {
+    double value = 0.0;  // the value taken: the cell's, 0 for an empty cell, else the fallback
+    NumberCellFault fault = NumberCellFault::None;
+    double read = 0.0;  // the number the cell gave, where it gave one
+};
+
+// The one reading of a number cell of the masterdata, for the imports and the write-backs alike,
+// so that what a write-back compares with is what the import took. A column of -1 reads as the
+// fallback, an empty cell (or blanks) as 0.
+NumberCellReading ReadNumberCell(XlsxWorksheet& sheet, int row, int column, const NumberField& field);
+
 // The import's warnings about single cells, each naming the sheet, the 1-based row with its
 // record's name, the column's header and what was done with the value.
 class SheetWarnings {
@@ -134,10 +179,15 @@ public:
     void Add(int row, const QString& record, int column, const QString& what);
     // A column the header row lacks: the headers looked for, and what every row reads instead.
     void ColumnMissing(const QStringList& aliases, const UiTextPair& instead);
+    // The sheet's header row, which warnings take column headers from; the rows above it that
+    // hold anything are named as titles, not read.
+    void TitleRows(int headerRow);
     // Headers that could each be the field of `aliases`: all of them, and the one read.
     void ColumnChoice(const QStringList& aliases, const HeaderChoice& choice);
-    // A number cell; a text that is not a number as a whole is named and reads as `fallback`.
-    double Number(int row, const QString& record, int column, double fallback = 0.0);
+    // A number cell (ReadNumberCell); a fault is named and the cell reads as the fallback.
+    double Number(int row, const QString& record, int column, const NumberField& field);
+    // What a fault says about the cell and that it reads as `fallback`.
+    QString FaultText(int row, int column, const NumberCellReading& cell, double fallback);
     QString Pick(const UiTextPair& text) const { return PickUiText(language_, text); }
     XlsxWorksheet& Sheet() const { return sheet_; }
 
@@ -145,6 +195,7 @@ private:
     XlsxWorksheet& sheet_;
     MasterData& masterData_;
     UiLanguage language_;
+    int headerRow_ = 0;
 };
 
 // Rounded half away from zero and clamped to the int32 range; NaN gives 0.

@@ -43,15 +43,17 @@ struct SkippedRecord {
     bool operator==(const SkippedRecord&) const = default;
 };
 
-// Why a mold's size cell was left as it stood.
+// Why a cell was left as it stood.
 enum class RefusalKind : std::uint8_t {
-    NotRead,  // the import did not take the sizes from it cleanly: it named the cell
+    NotRead,  // the import did not take a mold's sizes from it cleanly: it named the cell
     FormCannotCarry,  // the value written in the cell's form would read back as another
+    NumberNotRead,  // the import did not take its number: it named the cell
+    Formula,  // it holds a formula, which a value written would replace
 };
 
-// A mold's size cell left unwritten; the mold's size edit stays unsaved.
+// A cell left unwritten; the record's edit stays unsaved.
 struct RefusedCell {
-    SkippedRecord mold;
+    SkippedRecord mold;  // or the arm
     QString cell;  // "C5"
     RefusalKind kind = RefusalKind::NotRead;
 };
@@ -111,6 +113,18 @@ QString SkippedRecordsText(const WriteBackTexts& texts, const std::vector<Skippe
     return text + PickUiText(language, workbook_texts::kSentenceEnd);
 }
 
+// The lead of the list of cells refused for one reason.
+const UiTextPair& RefusalLead(RefusalKind kind)
+{
+    switch (kind) {
+    case RefusalKind::NotRead: return workbook_texts::kSizeCellsNotRead;
+    case RefusalKind::FormCannotCarry: return workbook_texts::kSizeCellsCannotCarry;
+    case RefusalKind::NumberNotRead: return workbook_texts::kNumberCellsNotRead;
+    case RefusalKind::Formula: break;
+    }
+    return workbook_texts::kFormulaCellsLeft;
+}
+
 // The refused cells of one kind, led by the text that says why; empty when there are none.
 QString RefusedCellsText(const std::vector<RefusedCell>& refused, RefusalKind kind, UiLanguage language)
 {
@@ -119,15 +133,19 @@ QString RefusedCellsText(const std::vector<RefusedCell>& refused, RefusalKind ki
     for (const RefusedCell& r : refused) {
         if (r.kind != kind)
             continue;
-        if (++count <= kNamedSkippedRecords)
-            named.append(PickUiText(language, workbook_texts::kRefusedCell)
-                             .arg(QString::number(r.mold.row), r.mold.name,
-                                  QString::number(r.mold.seq.value_or(0)), r.cell));
+        if (++count > kNamedSkippedRecords)
+            continue;
+        if (r.mold.seq)
+            named.append(
+                PickUiText(language, workbook_texts::kRefusedCell)
+                    .arg(QString::number(r.mold.row), r.mold.name, QString::number(*r.mold.seq), r.cell));
+        else
+            named.append(PickUiText(language, workbook_texts::kRefusedArmCell)
+                             .arg(QString::number(r.mold.row), r.mold.name, r.cell));
     }
     if (count == 0)
         return QString();
-    const UiTextPair& lead = kind == RefusalKind::NotRead ? workbook_texts::kSizeCellsNotRead
-                                                          : workbook_texts::kSizeCellsCannotCarry;
+    const UiTextPair& lead = RefusalLead(kind);
     QString text =
         PickUiText(language, lead) + named.join(PickUiText(language, workbook_texts::kListSeparator));
     if (count > kNamedSkippedRecords)
@@ -206,7 +224,8 @@ WriteOutcome RunWriteBack(const MasterData& masterData, QString& error, std::vec
         QStringList unwritten;
         if (!edited.skipped.empty())
             unwritten.append(SkippedRecordsText(texts, edited.skipped, language));
-        for (const RefusalKind kind : {RefusalKind::NotRead, RefusalKind::FormCannotCarry}) {
+        for (const RefusalKind kind : {RefusalKind::NotRead, RefusalKind::FormCannotCarry,
+                                       RefusalKind::NumberNotRead, RefusalKind::Formula}) {
             const QString text = RefusedCellsText(edited.refused, kind, language);
             if (!text.isEmpty())
                 unwritten.append(text);
@@ -244,14 +263,14 @@ std::vector<MasterdataCellChange> PlanAddedColumns(const MasterData& masterData,
     return added;
 }
 
-// A new column after the used ones, with its header in row 0; -1 when the sheet already uses
-// its last column (a header past it would make a file spreadsheet programs must repair).
-int AddHeaderColumn(XlsxWorksheet& sheet, const QString& header)
+// A new column after the used ones, with its header in the header row; -1 when the sheet already
+// uses its last column (a header past it would make a file spreadsheet programs must repair).
+int AddHeaderColumn(XlsxWorksheet& sheet, int headerRow, const QString& header)
 {
     const int column = std::max(sheet.UsedColumnCount(), 0);
     if (column >= kXlsxMaxColumns)
         return -1;
-    sheet.SetCellText(0, column, header);
+    sheet.SetCellText(headerRow, column, header);
     return column;
 }
 
@@ -272,19 +291,21 @@ bool SameNumber(double a, double b)
 // cell; a missing column gets its header when a value first needs it.
 class CellEditor {
 public:
-    CellEditor(XlsxWorksheet& sheet, SheetEditResult& result) : sheet_(sheet), result_(result) {}
+    CellEditor(XlsxWorksheet& sheet, SheetEditResult& result, int headerRow)
+        : sheet_(sheet), result_(result), headerRow_(headerRow)
+    {}
 
     // The column, added with its header when missing; false (and columnsFit false) when the
     // sheet has no column left.
     bool Column(std::int32_t& column, const QString& header)
     {
         if (column < 0) {
-            column = AddHeaderColumn(sheet_, header);
+            column = AddHeaderColumn(sheet_, headerRow_, header);
             if (column < 0) {
                 result_.columnsFit = false;
                 return false;
             }
-            Note(0, column, QString());
+            Note(headerRow_, column, QString());
             result_.addedColumns.push_back(result_.changes.back());
             if (undo_)
                 undo_->added.push_back(&column);
@@ -292,8 +313,15 @@ public:
         return true;
     }
 
+    // The record whose row the cells set next belong to, as a refusal names it.
+    void ForRecord(const SkippedRecord& record) { record_ = record; }
+
+    // Every set leaves a cell holding a formula as it stands, named in `refused` (true: no
+    // failure).
     bool Number(int row, std::int32_t& column, const QString& header, double value)
     {
+        if (HoldsFormula(row, column))
+            return true;
         if (!Column(column, header))
             return false;
         const QString before = ReadCellText(sheet_, row, column);
@@ -304,6 +332,8 @@ public:
 
     bool Text(int row, std::int32_t& column, const QString& header, const QString& text)
     {
+        if (HoldsFormula(row, column))
+            return true;
         if (!Column(column, header))
             return false;
         const QString before = ReadCellText(sheet_, row, column);
@@ -354,22 +384,29 @@ public:
         undo_.reset();
     }
 
-    // The cell as the import reads a number: 0 for no column, or a value the import refuses
-    // (negative or out of `limit`): a refused value left as it stands is no change to write.
+    // A size column's cell as the import reads it: 0 for no column, or a value that is no size
+    // the import takes (negative or out of `limit`).
     double Read(int row, std::int32_t column, double limit) const
     {
-        const double value = column >= 0 ? ReadCellNumber(sheet_, row, column) : 0.0;
+        const double value = column >= 0 ? ReadNumberCell(sheet_, row, column, kSizeColumnField).value : 0.0;
         return SheetAmountAccepted(value, limit) ? value : 0.0;
     }
 
-    // A length cell in millimetres as the equipment import reads it: 0 for a bad value.
-    Length ReadMillimetres(int row, std::int32_t column) const
+    // Sets a number field's cell to `value` where the import read another value from it
+    // (`same` compares the two). A cell whose number the import refused (it named it) is left
+    // and named; a value equal to what it read instead is no change to write.
+    template <typename Same>
+    bool SetNumberField(int row, std::int32_t& column, const QString& header, const NumberField& field,
+                        double value, Same same)
     {
-        Length value = 0;
-        if (column < 0 || !SheetLengthFromMillimetres(ReadCellNumber(sheet_, row, column), value)
-            || value < 1)
-            return 0;
-        return value;
+        const NumberCellReading held = ReadNumberCell(sheet_, row, column, field);
+        if (same(held.value, value))
+            return true;
+        if (held.fault != NumberCellFault::None) {
+            Refuse(row, column, RefusalKind::NumberNotRead);
+            return true;
+        }
+        return Number(row, column, header, value);
     }
 
     QString ReadText(int row, std::int32_t column) const
@@ -383,6 +420,19 @@ private:
     static QString CellName(int row, int column)
     {
         return QString::fromStdString(FormatCellReference(row, column));
+    }
+
+    void Refuse(int row, int column, RefusalKind kind)
+    {
+        result_.refused.push_back({record_, CellName(row, column), kind});
+    }
+
+    bool HoldsFormula(int row, int column)
+    {
+        if (column < 0 || !sheet_.CellHoldsFormula(row, column))
+            return false;
+        Refuse(row, column, RefusalKind::Formula);
+        return true;
     }
 
     void Note(int row, int column, const QString& before)
@@ -405,7 +455,9 @@ private:
 
     XlsxWorksheet& sheet_;
     SheetEditResult& result_;
+    int headerRow_ = 0;
     std::optional<Undo> undo_;
+    SkippedRecord record_;
 };
 
 // The riser list in the form of the row's text: its separator ("250/500" stays "/") and, where
@@ -436,13 +488,14 @@ int MoldRowToWrite(XlsxWorksheet& sheet, const ProductColumnMap& map, const Mold
 SheetEditResult EditColours(const MasterData& masterData, XlsxWorksheet& sheet)
 {
     SheetEditResult result;
-    CellEditor cells(sheet, result);
     ProductColumnMap map = MapProductColumns(sheet);
+    CellEditor cells(sheet, result, map.HeaderRow);
     for (const MoldRecord& mold : masterData.molds) {
         std::int32_t colour = -1;
         if (!ParseColourText(mold.colorText, colour))
             continue;
         const int row = MoldRowToWrite(sheet, map, mold, result);
+        cells.ForRecord({mold.sheetRow, mold.name, mold.seq});
         std::int32_t held = -1;
         // A cell naming the colour in another form ("#adb4be") already holds it.
         if (row < 0 || (ParseColourText(cells.ReadText(row, map.Colour), held) && held == colour))
@@ -512,7 +565,7 @@ bool WriteMoldSizes(CellEditor& cells, ProductColumnMap& map, int row, const Mol
     const MoldSpecSizes sizes = MoldSpecView(mold);
     const QString current = cells.ReadText(row, map.SizeCm);
     const auto given = [&](std::int32_t column) {
-        return column >= 0 ? ReadCellNumber(sheet, row, column) : 0.0;
+        return column >= 0 ? ReadNumberCell(sheet, row, column, kSizeColumnField).value : 0.0;
     };
     const auto centimetres = [](Length size) { return LengthToCentimetres(std::max<Length>(size, 0)); };
     SizeColumn columns[] = {{&map.Length, given(map.Length), centimetres(sizes.length)},
@@ -598,10 +651,10 @@ bool WriteMoldSpecs(CellEditor& cells, ProductColumnMap& map, int row, const Mol
                     SheetEditResult& result)
 {
     XlsxWorksheet& sheet = cells.Sheet();
+    cells.ForRecord({mold.sheetRow, mold.name, mold.seq});
     // A weight that is no finite number would make an unreadable cell.
-    const double weight = std::isfinite(mold.weightKg) ? mold.weightKg : 0.0;
-    if (!SameNumber(cells.Read(row, map.Weight, kMaxSheetWeightKg), weight)
-        && !cells.Number(row, map.Weight, QStringLiteral("重"), weight > 0 ? weight : 0.0))
+    const double weight = std::isfinite(mold.weightKg) && mold.weightKg > 0 ? mold.weightKg : 0.0;
+    if (!cells.SetNumberField(row, map.Weight, QStringLiteral("重"), kMoldWeightField, weight, SameNumber))
         return false;
     // A round mold whose row reads as round already keeps its shape word and its size marker.
     const bool shapeNeeded = map.FootprintShape >= 0 && mold.round && !RowReadsRound(sheet, map, row);
@@ -624,8 +677,12 @@ bool WriteMoldSpecs(CellEditor& cells, ProductColumnMap& map, int row, const Mol
             cells.Keep();
         }
     }
-    if (map.MoldCount >= 0 && RoundToInt32(cells.Read(row, map.MoldCount, kMaxSheetCount)) != mold.moldCount
-        && !cells.Number(row, map.MoldCount, QString(), mold.moldCount > 0 ? mold.moldCount : 0))
+    const auto sameCount = [](double held, double count) {
+        return RoundToInt32(held) == RoundToInt32(count);
+    };
+    if (map.MoldCount >= 0
+        && !cells.SetNumberField(row, map.MoldCount, QString(), kMoldCountField,
+                                 mold.moldCount > 0 ? mold.moldCount : 0, sameCount))
         return false;
     return true;
 }
@@ -633,8 +690,8 @@ bool WriteMoldSpecs(CellEditor& cells, ProductColumnMap& map, int row, const Mol
 SheetEditResult EditProductSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
 {
     SheetEditResult result;
-    CellEditor cells(sheet, result);
     ProductColumnMap map = MapProductColumns(sheet);
+    CellEditor cells(sheet, result, map.HeaderRow);
     for (const MoldRecord& mold : masterData.molds) {
         const int row = MoldRowToWrite(sheet, map, mold, result);
         if (row >= 0 && !WriteMoldSpecs(cells, map, row, mold, result))
@@ -657,10 +714,18 @@ bool WriteArmSpecs(CellEditor& cells, EquipmentColumnMap& map, int row, const Ar
                    {&map.OffsetArmSpiderYMm, "OffsetArmSpiderYMm", arm.offsetSpiderYOffset},
                    {&map.OffsetArmHorzDiaMm, "OffsetArmHorzDiaMm", arm.offsetHorzDiameter}};
     }
+    cells.ForRecord({arm.id, arm.model, std::nullopt});
+    // As the import reads a length: whole micrometres, 0 below one.
+    const auto sameLength = [](double heldMm, double writtenMm) {
+        Length held = 0;
+        if (!SheetLengthFromMillimetres(heldMm, held) || held < 1)
+            held = 0;
+        return held == RoundMillimetres(writtenMm, OutOfRange::Zero);
+    };
     for (const auto& [column, header, value] : lengths) {
         const Length written = value < 1 ? 0 : value;
-        if (cells.ReadMillimetres(row, *column) != written
-            && !cells.Number(row, *column, QString::fromLatin1(header), LengthToMillimetres(written)))
+        if (!cells.SetNumberField(row, *column, QString::fromLatin1(header), kArmLengthField,
+                                  LengthToMillimetres(written), sameLength))
             return false;
     }
     if (arm.kind != ArmKind::Offset)
@@ -698,7 +763,7 @@ SheetEditResult EditSpiderSpecs(const MasterData& masterData, XlsxWorksheet& she
         rows.push_back(row);
     }
 
-    CellEditor cells(sheet, result);
+    CellEditor cells(sheet, result, readMap.HeaderRow);
     EquipmentColumnMap map = readMap;
     for (std::size_t i = 0; i < masterData.arms.size(); ++i) {
         if (rows[i] >= 0 && !WriteArmSpecs(cells, map, rows[i], masterData.arms[i]))

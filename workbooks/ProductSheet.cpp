@@ -78,12 +78,12 @@ QString TextAt(XlsxWorksheet& sheet, int row, int column)
 
 double NumberAt(XlsxWorksheet& sheet, int row, int column)
 {
-    return column >= 0 ? ReadCellNumber(sheet, row, column) : 0.0;
+    return column >= 0 ? ReadNumberCell(sheet, row, column, kSizeColumnField).value : 0.0;
 }
 
 std::int32_t RoundedAt(XlsxWorksheet& sheet, int row, int column)
 {
-    return column >= 0 ? RoundToInt32(ReadCellNumber(sheet, row, column)) : 0;
+    return column >= 0 ? RoundToInt32(ReadNumberCell(sheet, row, column, kSeqField).value) : 0;
 }
 
 // The length, width and height columns (centimetres) as a size list: each value above 0, in that
@@ -117,18 +117,6 @@ bool HasRecognisableHeader(const ProductColumnMap& map)
 {
     return map.Seq >= 0 || map.Name >= 0 || map.SizeCm >= 0 || map.Length >= 0 || map.Width >= 0
            || map.Height >= 0;
-}
-
-// What is wrong with a count or weight, and that it reads as `fallback`; empty when it stands.
-QString Refusal(const SheetWarnings& warn, double value, double limit, double fallback)
-{
-    using namespace workbook_texts;
-    const QString instead = FormatNumberText(fallback);
-    if (!SheetValueInRange(value, limit))
-        return warn.Pick(kOutOfRangeRefused).arg(FormatNumberText(value), instead);
-    if (value < 0)
-        return warn.Pick(kNegativeRefused).arg(FormatNumberText(value), instead);
-    return QString();
 }
 
 // How the import reads a row's sizes, for the import and the write-back alike: the size text,
@@ -272,6 +260,7 @@ ProductColumnMap MapProductColumns(XlsxWorksheet& sheet, std::vector<HeaderChoic
     ProductColumnMap map;
     for (std::size_t i = 0; i < std::size(kProductColumns); ++i)
         map.*kProductColumns[i].field = found.columns[i];
+    map.HeaderRow = found.headerRow;
     if (choices)
         *choices = std::move(found.choices);
     return map;
@@ -478,11 +467,12 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage
         return;
     }
     SheetWarnings warn(sheet, masterData, language);
+    warn.TitleRows(map.HeaderRow);
     NameColumns(warn, map, choices);
     std::map<std::int32_t, int> firstRowOfSeq;  // sequence -> 1-based sheet row
     std::map<QString, int> firstRowOfName;
     int emptyRows = 0;
-    for (int r = 1; r <= kLastProductRow; ++r) {
+    for (int r = map.HeaderRow + 1; r <= kLastProductRow; ++r) {
         const QString name = TextAt(sheet, r, map.Name);
         const QString sizeText = TextAt(sheet, r, map.SizeCm);
         const std::int32_t seq = RoundedAt(sheet, r, map.Seq);
@@ -499,7 +489,9 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage
 
         MoldRecord mold;
         mold.sheetRow = r + 1;
-        mold.seq = SeqOrRow(RoundToInt32(warn.Number(r, name, map.Seq, r)), r);
+        // A refused Seq reads as the row's place, as an empty one does.
+        const NumberField seqField{kSeqField.limit, kSeqField.negative, static_cast<double>(r)};
+        mold.seq = SeqOrRow(RoundToInt32(warn.Number(r, name, map.Seq, seqField)), r);
         // Reopening a layout finds its molds by Seq and name: a repeated one is named.
         const auto [earlierSeq, newSeq] = firstRowOfSeq.try_emplace(mold.seq, r + 1);
         if (!newSeq) {
@@ -522,25 +514,19 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage
         mold.paramMatch = TextAt(sheet, r, map.ParamMatch);
         mold.otherFeatures = TextAt(sheet, r, map.OtherFeatures);
         mold.colorText = TextAt(sheet, r, map.Colour);
-        // A count or weight no plant could have is refused (read as `fallback`) and named.
-        auto checked = [&](int column, double limit, double fallback) {
-            const double value = warn.Number(r, name, column, fallback);
-            const QString refusal = Refusal(warn, value, limit, fallback);
-            if (refusal.isEmpty())
-                return value;
-            warn.Add(r, name, column, refusal);
-            return fallback;
-        };
-        mold.minimumStock = RoundToInt32(checked(map.MinimumStock, kMaxSheetCount, 0.0));
-        mold.moldCount = RoundToInt32(checked(map.MoldCount, kMaxSheetCount, 0.0));
-        mold.panelCount = RoundToInt32(checked(map.PanelCount, kMaxSheetCount, 0.0));
-        mold.minimumMachine = RoundToInt32(checked(map.MinimumMachine, kMaxSheetCount, 0.0));
+        // A count or weight no plant could have, or a cell that holds no number, is refused (read
+        // as the field's fallback) and named.
+        mold.minimumStock = RoundToInt32(warn.Number(r, name, map.MinimumStock, kSheetCountField));
+        mold.moldCount = RoundToInt32(warn.Number(r, name, map.MoldCount, kMoldCountField));
+        mold.panelCount = RoundToInt32(warn.Number(r, name, map.PanelCount, kSheetCountField));
+        mold.minimumMachine = RoundToInt32(warn.Number(r, name, map.MinimumMachine, kSheetCountField));
         if (map.PartsPerCycle >= 0) {
-            const std::int32_t parts = RoundToInt32(checked(map.PartsPerCycle, kMaxSheetCount, 1.0));
+            const std::int32_t parts =
+                RoundToInt32(warn.Number(r, name, map.PartsPerCycle, kPartsPerCycleField));
             mold.partsPerCycle = parts < 2 ? 1 : parts;
         }
         const std::size_t messagesBeforeWeight = masterData.messages.size();
-        mold.weightKg = checked(map.Weight, kMaxSheetWeightKg, 0.0);
+        mold.weightKg = warn.Number(r, name, map.Weight, kMoldWeightField);
         if (map.Weight >= 0 && !(mold.weightKg > 0)) {
             // The solver refuses such a mold; say so now, in the weight's own warning.
             if (masterData.messages.size() == messagesBeforeWeight)
@@ -548,7 +534,7 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage
             else
                 masterData.messages.back() += warn.Pick(kCannotPlan);
         }
-        mold.baseWallThickness = warn.Number(r, name, map.BaseWallThickness);
+        mold.baseWallThickness = warn.Number(r, name, map.BaseWallThickness, kSheetCountField);
         mold.sizeText = sizeText;
         mold.colorRgb = -1;
         mold.reservedIndex = -1;
@@ -556,9 +542,9 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage
         mold.qReserved = false;
 
         // Read again for their warnings: an empty row is not worth one.
-        const std::array<double, 3> columns = {warn.Number(r, name, map.Length),
-                                               warn.Number(r, name, map.Width),
-                                               warn.Number(r, name, map.Height)};
+        const std::array<double, 3> columns = {warn.Number(r, name, map.Length, kSizeColumnField),
+                                               warn.Number(r, name, map.Width, kSizeColumnField),
+                                               warn.Number(r, name, map.Height, kSizeColumnField)};
         const RowSizeReading reading = ReadRowSizes(sizeText, columns);
 
         const QString shape = TextAt(sheet, r, map.FootprintShape);

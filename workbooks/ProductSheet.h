@@ -39,6 +39,8 @@ struct ProductColumnMap {
     std::int32_t Width = -1;
     std::int32_t Height = -1;
 
+    std::int32_t HeaderRow = 0;  // 0-based; the rows below it are data
+
     bool operator==(const ProductColumnMap&) const = default;
 };
 

@@ -67,6 +67,13 @@ inline constexpr UiTextPair kColumnMissing{u"工作表 %1 没有“%2”列，%3
 // headers the field is looked for by, %4 the header read.
 inline constexpr UiTextPair kColumnChoice{u"工作表 %1 的%2列都可能是“%3”列，已读取%4列。",
                                           u"Sheet %1: the columns %2 could each be \"%3\"; %4 was read."};
+// Rows above the header row that hold something: %1 sheet, %2 the rows (kTitleRow each), %3 the
+// header row.
+inline constexpr UiTextPair kTitleRowsSkipped{u"工作表 %1 的%2在表头行（第 %3 行）之上，按标题跳过，未读取。",
+                                              u"Sheet %1: %2 stand above the header row (row %3) and were "
+                                              u"skipped as titles, not read."};
+// %1 the row, %2 its texts.
+inline constexpr UiTextPair kTitleRow{u"第 %1 行“%2”", u"row %1 \"%2\""};
 // %1 the header, %2 the column's letters.
 inline constexpr UiTextPair kHeaderNamed{u"“%1”（%2）", u"\"%1\" (%2)"};
 inline constexpr UiTextPair kMissingSeq{
@@ -95,6 +102,14 @@ inline constexpr UiTextPair kNegativeRefused{u"负数 %1 不可用，按 %2 读�
                                              u"the negative value %1 is refused; read as %2."};
 inline constexpr UiTextPair kOutOfRangeRefused{u"%1 超出范围，按 %2 读取。",
                                                u"%1 is out of range; read as %2."};
+// %1 the cell's text (TRUE or FALSE, or the date's number), %2 what it reads as.
+inline constexpr UiTextPair kBooleanRefused{u"逻辑值 %1 不是数字，按 %2 读取。",
+                                            u"the TRUE/FALSE value %1 is not a number; read as %2."};
+inline constexpr UiTextPair kDateRefused{u"单元格是日期或时间（%1），不是数字，按 %2 读取。",
+                                         u"the cell holds a date or time (%1), not a number; read as %2."};
+// %1 what the cell reads as.
+inline constexpr UiTextPair kErrorRefused{u"单元格是错误值，不是数字，按 %1 读取。",
+                                          u"the cell holds an error value, not a number; read as %1."};
 inline constexpr UiTextPair kWeightMissing{u"没有大于 0 的重量，按 0 读取。",
                                            u"no weight above 0; read as 0."};
 inline constexpr UiTextPair kSizeNotRead{u"“%1”读不出至少两个可用尺寸，尺寸按 0 读取。",
@@ -261,6 +276,18 @@ inline constexpr UiTextPair kSizeCellsCannotCarry{
     u"产品规格已在内存中更新，但以下尺寸单元格的写法无法准确写出新值（小数逗号后最多两位），未写回：",
     u"The product specs were updated in memory, but the form of these size cells cannot carry the new "
     u"values exactly (a decimal comma takes at most two decimals); they were not written: "};
+// Lead the lists of cells a write-back left as they were: cells whose number the import did not
+// take, and cells holding formulas.
+inline constexpr UiTextPair kNumberCellsNotRead{
+    u"数据已在内存中更新，但导入时以下单元格未能读出可用的数值（导入警告已列出），未写回：",
+    u"The values were updated in memory, but the import did not take a number from these cells (its "
+    u"warnings name them); they were not written: "};
+inline constexpr UiTextPair kFormulaCellsLeft{
+    u"数据已在内存中更新，但以下单元格含有公式，写入会替换公式，未写回：",
+    u"The values were updated in memory, but these cells hold formulas, which a value written would "
+    u"replace; they were not written: "};
+// %1 row, %2 model, %3 the cell ("C5").
+inline constexpr UiTextPair kRefusedArmCell{u"第 %1 行 %2 单元格 %3", u"row %1 %2 cell %3"};
 // %1 row, %2 name, %3 sequence number, %4 the cell ("C5").
 inline constexpr UiTextPair kRefusedCell{u"第 %1 行 %2（序号 %3）单元格 %4", u"row %1 %2 (Seq %3) cell %4"};
 // A mold's row (%1 row, %2 name, %3 sequence number) and an arm's row (%1 row, %2 model).

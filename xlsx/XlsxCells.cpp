@@ -115,7 +115,7 @@ bool ReadFourHexUnits(const QChar* p, char16_t& unit)
     return true;
 }
 
-XlsxStoredCell BuildCell(pugi::xml_node c, XlsxCellStore& store)
+XlsxStoredCell BuildCell(pugi::xml_node c, XlsxCellStore& store, std::uint8_t& marks)
 {
     XlsxCellSource source;
     source.s = c.attribute("s").value();
@@ -130,6 +130,8 @@ XlsxStoredCell BuildCell(pugi::xml_node c, XlsxCellStore& store)
     } else if (const pugi::xml_node vNode = XlsxChild(c, "v")) {
         source.v = XlsxNodeText(vNode);
     }
+    source.formula = static_cast<bool>(XlsxChild(c, "f"));
+    marks = XlsxCellReadMarks(source);
     return BuildXlsxCell(source, store);
 }
 
@@ -205,6 +207,14 @@ XlsxStoredCell BuildXlsxCell(const XlsxCellSource& source, XlsxCellStore& store)
     return cell;
 }
 
+std::uint8_t XlsxCellReadMarks(const XlsxCellSource& source)
+{
+    std::uint8_t marks = source.formula ? XlsxCellStore::kReadFormula : 0;
+    if (source.t == "e")
+        marks |= XlsxCellStore::kReadError;
+    return marks;
+}
+
 void AddXlsxMergeReference(XlsxCellStore& store, std::string_view ref)
 {
     const std::size_t colon = ref.find(':');
@@ -249,7 +259,9 @@ void WalkSheetDocument(const pugi::xml_document& doc, const XlsxSharedStrings& s
             // Cells past the sheet's limits (rows or cells counted on without references)
             // have no place in a sheet.
             if (currentRow < kXlsxMaxRows && column < kXlsxMaxColumns) {
-                store.PutRead(currentRow, column, BuildCell(c, store));
+                std::uint8_t marks = 0;
+                store.PutRead(currentRow, column, BuildCell(c, store, marks));
+                store.MarkRead(currentRow, column, marks);
             }
             runningColumn = std::min(column + 1, kXlsxMaxColumns);
         }
@@ -471,6 +483,7 @@ void XlsxCellStore::Put(std::int32_t row, std::int32_t column, const XlsxCellVal
     const bool wasNonEmpty = present && it->kind != XlsxCellKind::Empty;
     XlsxStoredCell cell = Encode(value, present ? &*it : nullptr);
     cell.SetKey(key);
+    marks_.erase(key);
     const bool nowNonEmpty = value.kind != XlsxCellKind::Empty;
     if (present)
         *it = cell;
@@ -504,6 +517,25 @@ void XlsxCellStore::PutRead(std::int32_t row, std::int32_t column, XlsxStoredCel
             columnCount = std::max(columnCount, column + 1);
     }
     cells_.push_back(cell);
+}
+
+void XlsxCellStore::MarkRead(std::int32_t row, std::int32_t column, std::uint8_t marks)
+{
+    if (!XlsxStoredCell::PlaceFits(row, column))
+        return;
+    // Of two cells read at one place the last counts, marks included.
+    if (marks != 0)
+        marks_[MakeCellKey(row, column)] = marks;
+    else if (!marks_.empty())
+        marks_.erase(MakeCellKey(row, column));
+}
+
+std::uint8_t XlsxCellStore::ReadMarks(std::int32_t row, std::int32_t column) const
+{
+    if (marks_.empty())
+        return 0;
+    const auto it = marks_.find(MakeCellKey(row, column));
+    return it == marks_.end() ? 0 : it->second;
 }
 
 void XlsxCellStore::FinishRead()
@@ -600,6 +632,7 @@ void XlsxCellStore::ClearCell(std::int32_t row, std::int32_t column)
     const auto it = LowerBound(key);
     if (it == cells_.end() || it->Key() != key)
         return;
+    marks_.erase(key);
     ClearStoredCell(*it);
 }
 
@@ -613,6 +646,7 @@ void XlsxCellStore::ClearRange(std::int32_t firstRow, std::int32_t lastRow, std:
         if (cell.Row() < firstRow || cell.Row() > lastRow || cell.Column() < firstColumn
             || cell.Column() > lastColumn)
             continue;
+        marks_.erase(cell.Key());
         ClearStoredCell(cell);
     }
 }
@@ -620,6 +654,7 @@ void XlsxCellStore::ClearRange(std::int32_t firstRow, std::int32_t lastRow, std:
 void XlsxCellStore::Clear()
 {
     cells_.clear();
+    marks_.clear();
     ownValues_.clear();
     arena_.clear();
     outOfOrder_ = false;
@@ -687,6 +722,13 @@ void XlsxCellStore::InsertRows(std::int32_t firstRow, std::int32_t lastRow)
         return;
     const std::int64_t n = static_cast<std::int64_t>(lastRow) - firstRow + 1;
     auto shifted = [&](std::int32_t row) -> std::int64_t { return row >= firstRow ? row + n : row; };
+    std::map<std::int64_t, std::uint8_t> marks;
+    for (const auto& [key, mark] : marks_) {
+        if (shifted(CellKeyRow(key)) < kXlsxMaxRows)
+            marks[MakeCellKey(static_cast<std::int32_t>(shifted(CellKeyRow(key))), CellKeyColumn(key))] =
+                mark;
+    }
+    marks_ = std::move(marks);
     // Shifting keeps the order; cells pushed past the sheet's last row go.
     std::size_t kept = 0;
     for (XlsxStoredCell& cell : cells_) {
@@ -711,6 +753,13 @@ void XlsxCellStore::InsertRows(std::int32_t firstRow, std::int32_t lastRow)
 
 void XlsxCellStore::DeleteRow(std::int32_t row)
 {
+    std::map<std::int64_t, std::uint8_t> marks;
+    for (const auto& [key, mark] : marks_) {
+        const std::int32_t r = CellKeyRow(key);
+        if (r != row)
+            marks[MakeCellKey(r > row ? r - 1 : r, CellKeyColumn(key))] = mark;
+    }
+    marks_ = std::move(marks);
     std::size_t kept = 0;
     for (XlsxStoredCell& cell : cells_) {
         if (cell.Row() == row)

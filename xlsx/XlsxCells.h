@@ -172,6 +172,12 @@ public:
     void InsertRows(std::int32_t firstRow, std::int32_t lastRow);
     void DeleteRow(std::int32_t row);
 
+    // What a cell read held besides its value: a formula (its stored result is the value) or an
+    // error value (the cell reads as empty). A put or clear of the cell drops its marks.
+    static constexpr std::uint8_t kReadFormula = 1;
+    static constexpr std::uint8_t kReadError = 2;
+    std::uint8_t ReadMarks(std::int32_t row, std::int32_t column) const;
+
     // The stored cells in key order (empty values included).
     std::size_t CellCount() const { return cells_.size(); }
     std::int64_t KeyAt(std::size_t index) const { return cells_[index].Key(); }
@@ -193,6 +199,8 @@ public:
     // `cell` carries everything but the key; its text was given by the calls below. Ignored
     // past the sheet's limits.
     void PutRead(std::int32_t row, std::int32_t column, XlsxStoredCell cell);
+    // The marks of the cell just put with PutRead at the place (0 for none).
+    void MarkRead(std::int32_t row, std::int32_t column, std::uint8_t marks);
     // A text read, as the UTF-8 of the part: Runs (inline-string runs) or Utf8.
     void SetReadText(XlsxStoredCell& cell, XlsxStoredCell::TextSource form, std::string_view utf8);
     // A number read with its text as written.
@@ -227,6 +235,8 @@ private:
     void DropRepeatedMerges();
 
     std::vector<XlsxStoredCell> cells_;  // by key, unless outOfOrder_ while reading
+    // Few cells of a masterdata sheet hold formulas or errors: kept beside the cells, by key.
+    std::map<std::int64_t, std::uint8_t> marks_;
     std::vector<OwnValue> ownValues_;
     // Read texts in blocks that are filled and never moved, so a growing sheet never holds
     // two copies of its texts.
@@ -287,7 +297,10 @@ struct XlsxCellSource {
     std::string_view v;
     bool hasInline = false;
     std::string_view inlineRuns;
+    bool formula = false;  // the cell has an "f" child
 };
+// The marks (XlsxCellStore::kReadFormula, kReadError) of a cell read from `source`.
+std::uint8_t XlsxCellReadMarks(const XlsxCellSource& source);
 // The stored form of the cell, its text added to the store (shared strings by their index in
 // the store's table).
 XlsxStoredCell BuildXlsxCell(const XlsxCellSource& source, XlsxCellStore& store);

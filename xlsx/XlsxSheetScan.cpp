@@ -25,6 +25,7 @@ struct Frame {
 struct PendingCell {
     std::int32_t column = 0;
     XlsxStoredCell cell;
+    std::uint8_t marks = 0;
 };
 
 bool IsNameStart(unsigned char c)
@@ -220,6 +221,8 @@ private:
                 parent->sawIs = true;
                 return Role::Is;
             }
+            if (name == "f")
+                source_.formula = true;
             return Role::Other;
         case Role::MergeCells: return name == "mergeCell" ? Role::MergeCell : Role::Other;
         case Role::Is:
@@ -329,13 +332,14 @@ private:
                 currentRow_ = refRow;
                 rowKnown_ = true;
                 for (const PendingCell& cell : pending_)
-                    Store(cell.column, cell.cell);
+                    Store(cell.column, cell.cell, cell.marks);
                 pending_.clear();
             }
             if (!OwnedAttribute(attrS_, sBuffer_, source_.s) || !OwnedAttribute(attrT_, tBuffer_, source_.t))
                 return false;
             source_.v = std::string_view();
             source_.hasInline = false;
+            source_.formula = false;
             vText_.clear();
             runs_.clear();
             readInline_ = source_.t == "inlineStr";
@@ -429,25 +433,28 @@ private:
             source_.v = vText_;
             source_.inlineRuns = runs_;
             const XlsxStoredCell cell = BuildXlsxCell(source_, store_);
+            const std::uint8_t marks = XlsxCellReadMarks(source_);
             if (rowKnown_)
-                Store(cellColumn_, cell);
+                Store(cellColumn_, cell, marks);
             else
-                pending_.push_back(PendingCell{cellColumn_, cell});
+                pending_.push_back(PendingCell{cellColumn_, cell, marks});
             runningColumn_ = std::min(cellColumn_ + 1, kXlsxMaxColumns);
         } else if (role == Role::Row) {
             for (const PendingCell& cell : pending_)
-                Store(cell.column, cell.cell);
+                Store(cell.column, cell.cell, cell.marks);
             pending_.clear();
             currentRow_ = std::min(currentRow_ + 1, kXlsxMaxRows);
         }
         return true;
     }
 
-    void Store(std::int32_t column, const XlsxStoredCell& cell)
+    void Store(std::int32_t column, const XlsxStoredCell& cell, std::uint8_t marks)
     {
         // Cells past the sheet's limits have no place in a sheet.
-        if (currentRow_ < kXlsxMaxRows && column < kXlsxMaxColumns)
+        if (currentRow_ < kXlsxMaxRows && column < kXlsxMaxColumns) {
             store_.PutRead(currentRow_, column, cell);
+            store_.MarkRead(currentRow_, column, marks);
+        }
     }
 
     XlsxCellStore& store_;
@@ -719,9 +726,9 @@ const char* XlsxXmlNameEnd(const char* p, const char* end)
 
 bool IsXlsxMeaningfulLocalName(std::string_view name)
 {
-    static constexpr std::string_view kNames[] = {"worksheet", "sheetData",  "row",        "c",
-                                                  "v",         "is",         "t",          "r",
-                                                  "rPh",       "phoneticPr", "mergeCells", "mergeCell"};
+    static constexpr std::string_view kNames[] = {"worksheet",  "sheetData", "row", "c",   "v",
+                                                  "is",         "t",         "r",   "rPh", "phoneticPr",
+                                                  "mergeCells", "mergeCell", "f"};
     return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 

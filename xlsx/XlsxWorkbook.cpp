@@ -2,10 +2,14 @@
 
 #include "xlsx/XlsxSheetRead.h"
 #include "xlsx/XlsxText.h"
+#include "xlsx/XlsxXml.h"
 #include "xlsx/XlsxZip.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <map>
+#include <string>
 #include <new>
 
 namespace {
@@ -49,6 +53,45 @@ XlsxCellKind XlsxWorksheet::CellType(int row, int column) const
     if (value->kind == XlsxCellKind::Text && !parsedCells.HasText(*value))
         return XlsxCellKind::Empty;
     return value->kind;
+}
+
+bool XlsxWorksheet::CellHoldsFormula(int row, int column) const
+{
+    return !FindEditedCell(row, column)
+           && (parsedCells.ReadMarks(row, column) & XlsxCellStore::kReadFormula) != 0;
+}
+
+bool XlsxWorksheet::CellHoldsError(int row, int column) const
+{
+    return !FindEditedCell(row, column)
+           && (parsedCells.ReadMarks(row, column) & XlsxCellStore::kReadError) != 0;
+}
+
+namespace {
+
+// Whether a number cell read (no edit) has a format flagged in `formats`.
+bool NumberFormatFlagged(const XlsxWorksheet& sheet, int row, int column, const std::vector<bool>& formats)
+{
+    if (sheet.FindEditedCell(row, column))
+        return false;
+    const XlsxStoredCell* cell = sheet.parsedCells.Find(row, column);
+    if (!cell || cell->kind != XlsxCellKind::Number)
+        return false;
+    const std::int32_t style = sheet.parsedCells.StyleOf(*cell);
+    return style >= 0 && static_cast<std::size_t>(style) < formats.size()
+           && formats[static_cast<std::size_t>(style)];
+}
+
+}  // namespace
+
+bool XlsxWorksheet::CellIsDate(int row, int column) const
+{
+    return owner && NumberFormatFlagged(*this, row, column, owner->dateFormats);
+}
+
+bool XlsxWorksheet::CellIsBooleanNumber(int row, int column) const
+{
+    return owner && NumberFormatFlagged(*this, row, column, owner->booleanFormats);
 }
 
 namespace {
@@ -241,6 +284,80 @@ std::unique_ptr<XlsxWorkbook> NewXlsxWorkbook()
 
 namespace {
 
+// The built-in number formats that show a date or a time.
+bool IsBuiltInDateFormat(long id)
+{
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47)
+           || (id >= 50 && id <= 58);
+}
+
+// A format code shows a date or time when, outside quoted texts, escaped characters and
+// bracketed colours or conditions, it holds a y, m, d, h or s of either case.
+bool IsDateFormatCode(std::string_view code)
+{
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '"') {
+            const std::size_t close = code.find('"', i + 1);
+            if (close == std::string_view::npos)
+                return false;
+            i = close;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            ++i;  // the next character is shown as it stands (or fills)
+        } else if (c == '[') {
+            const std::size_t close = code.find(']', i + 1);
+            if (close == std::string_view::npos)
+                return false;
+            // Elapsed time ([h], [mm], [ss]) is a time all the same.
+            const std::string_view inside = code.substr(i + 1, close - i - 1);
+            if (!inside.empty() && inside.find_first_not_of("hHmMsS") == std::string_view::npos)
+                return true;
+            i = close;
+        } else if (std::string_view("yYmMdDhHsS").find(c) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+long AttributeNumber(pugi::xml_node node, const char* name)
+{
+    return std::strtol(node.attribute(name).value(), nullptr, 10);
+}
+
+// A format code showing numbers as TRUE and FALSE (as LibreOffice saves a boolean cell).
+bool IsBooleanFormatCode(std::string_view code)
+{
+    return code.find("\"TRUE\"") != std::string_view::npos
+           && code.find("\"FALSE\"") != std::string_view::npos;
+}
+
+// Which cell formats of the styles part show dates, and which TRUE and FALSE; none when the part
+// is absent or unreadable.
+void ReadNumberFormats(XlsxZipReader& reader, std::vector<bool>& dates, std::vector<bool>& booleans)
+{
+    dates.clear();
+    booleans.clear();
+    pugi::xml_document doc;
+    QString error;
+    if (LoadXlsxXmlPart(reader, "xl/styles.xml", doc, error) != XlsxXmlPartResult::Parsed)
+        return;
+    const pugi::xml_node styleSheet = XlsxChild(doc, "styleSheet");
+    std::map<long, std::string> custom;
+    const pugi::xml_node numFmts = XlsxChild(styleSheet, "numFmts");
+    for (pugi::xml_node f = XlsxChild(numFmts, "numFmt"); f; f = XlsxNextSibling(f, "numFmt"))
+        custom[AttributeNumber(f, "numFmtId")] = f.attribute("formatCode").value();
+    const pugi::xml_node cellXfs = XlsxChild(styleSheet, "cellXfs");
+    for (pugi::xml_node xf = XlsxChild(cellXfs, "xf"); xf; xf = XlsxNextSibling(xf, "xf")) {
+        const long id = AttributeNumber(xf, "numFmtId");
+        const auto found = custom.find(id);
+        const bool boolean = found != custom.end() && IsBooleanFormatCode(found->second);
+        booleans.push_back(boolean);
+        dates.push_back(found != custom.end() ? !boolean && IsDateFormatCode(found->second)
+                                              : IsBuiltInDateFormat(id));
+    }
+}
+
 // Reads every sheet through one reader over the package bytes.
 bool OpenWorkbookFromReader(XlsxWorkbook& workbook, XlsxZipReader& reader)
 {
@@ -267,6 +384,7 @@ bool OpenWorkbookFromReader(XlsxWorkbook& workbook, XlsxZipReader& reader)
         sheet->editedColumnCount = sheet->parsedCells.columnCount;
         workbook.worksheets.push_back(std::move(sheet));
     }
+    ReadNumberFormats(reader, workbook.dateFormats, workbook.booleanFormats);
     return true;
 }
 
@@ -275,6 +393,8 @@ bool OpenWorkbookFromReader(XlsxWorkbook& workbook, XlsxZipReader& reader)
 bool XlsxWorkbook::Open(const QString& filePath)
 {
     worksheets.clear();
+    dateFormats.clear();
+    booleanFormats.clear();
     pictureFiles.clear();
     pictureBytes.clear();
     path = filePath;
@@ -301,6 +421,8 @@ bool XlsxWorkbook::Open(const QString& filePath)
 bool XlsxWorkbook::OpenFromBytes(std::string bytes, const QString& label)
 {
     worksheets.clear();
+    dateFormats.clear();
+    booleanFormats.clear();
     pictureFiles.clear();
     pictureBytes.clear();
     path = label;

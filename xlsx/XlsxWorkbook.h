@@ -52,6 +52,14 @@ public:
     // Valid until the next CellText on this worksheet.
     const QString& CellText(int row, int column);
     double CellNumber(int row, int column) const;
+    // The cell as read holds a formula (its value is the result stored with it), or an error
+    // value (it reads as empty); false once an edit replaced it.
+    bool CellHoldsFormula(int row, int column) const;
+    bool CellHoldsError(int row, int column) const;
+    // The cell as read is a number shown as a date or a time by its format.
+    bool CellIsDate(int row, int column) const;
+    // The cell as read is a number shown as TRUE or FALSE by its format.
+    bool CellIsBooleanNumber(int row, int column) const;
 
     // False, recording nothing, for a cell past column XFD or row 1048576. A text longer than
     // a cell holds is cut to kXlsxMaxCellTextLength with a warning in the owner's warnings:
@@ -139,6 +147,10 @@ public:
     std::string lastErrorUtf8;
     std::vector<std::unique_ptr<XlsxWorksheet>> worksheets;
     std::vector<QString> pictureFiles;
+    // Per cell format ("cellXfs" index) of the workbook read: true where it shows a date or time.
+    std::vector<bool> dateFormats;
+    // The same for formats that show a number as TRUE or FALSE.
+    std::vector<bool> booleanFormats;
     // Pictures held in memory, by picture index; their picture file entry is only a label.
     std::map<int, XlsxPictureBytes> pictureBytes;
 };

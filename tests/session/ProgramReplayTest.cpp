@@ -1034,9 +1034,10 @@ SaveMasterdata {"mode":"arms"})");
     EXPECT_EQ(endState(rig.Bundles()[0] + QStringLiteral("/replay_log_replay_result.json")), first);
 }
 
-// Header faults planted in a copy of the sample: the real program names each in its run's debug.log
-// (a header no alias names, missing Seq and MoldCount columns, a part weight beside the mold weight,
-// two model headers, a missing load column), the headers read as their own fields only.
+// Header and cell faults planted in a copy of the sample: the real program names each in its run's
+// debug.log (a header no alias names, missing Seq, name and MoldCount columns, a part weight beside
+// the mold weight, which is no weight column, two model headers, a missing load column, a weight
+// past the Mold Data limit and a TRUE weight), the headers read as their own fields only.
 TEST(ProgramReplay, HeaderFaultsPlantedInTheSampleAreNamedInDebugLog)
 {
     if (!PythonAvailable())
@@ -1050,6 +1051,7 @@ p, e = wb["Products"], wb["Equipment"]
 p["A1"], p["C1"], p["E1"], p["H1"], p["L1"] = None, "Title", None, "MoldWeightKg", "PartWeightKg"
 for row in range(2, p.max_row + 1):
     p.cell(row, 12).value = 3
+p["H2"], p["H3"] = 180000, True
 e["J1"], e["K1"] = None, "Model (old)"
 for row in range(2, e.max_row + 1):
     e.cell(row, 11).value = "old"
@@ -1064,8 +1066,10 @@ wb.save(sys.argv[1])
         R"w(Sheet Products has no column "序号 / Seq"; every mold takes its row's place as its Seq (the first data row 1).)w",
         R"w(Sheet Products has no column "产品名称 / 产品名 / Name / Product / Mold"; the molds have no names.)w",
         R"w(Sheet Products has no column "模具总数 / 模具数 / MoldCount"; every mold's count reads as 0.)w",
-        R"w(Sheet Products: the columns "MoldWeightKg" (H), "PartWeightKg" (L) could each be "模具重量 / 重 / )w"
-        R"w(Weight / WeightKg / MoldWeight / MoldWeightKg"; "MoldWeightKg" (H) was read.)w",
+        R"w(Sheet Products, row 2 (), column MoldWeightKg: 180000 is out of range; read as 0. The mold cannot be )w"
+        R"w(planned with.)w",
+        R"w(Sheet Products, row 3 (), column MoldWeightKg: the TRUE/FALSE value TRUE is not a number; read as 0. )w"
+        R"w(The mold cannot be planned with.)w",
         R"w(Sheet Equipment has no column "最大承载重量 / 承载重量 / MaxLoadWeightKg"; every row reads it as no )w"
         R"w(load limit.)w",
         R"w(Sheet Equipment: the columns "Model" (A), "Model (old)" (K) could each be "设备型号 / 型号 / Model"; )w"
@@ -1082,6 +1086,8 @@ wb.save(sys.argv[1])
         EXPECT_TRUE(mold.name.isEmpty()) << mold.name.toStdString();
         EXPECT_NE(mold.weightKg, 3.0);
     }
+    EXPECT_EQ(md.molds[0].weightKg, 0.0);
+    EXPECT_EQ(md.molds[1].weightKg, 0.0);
     ASSERT_FALSE(md.arms.empty());
     for (const ArmModel& arm : md.arms)
         EXPECT_NE(arm.model, QStringLiteral("old"));

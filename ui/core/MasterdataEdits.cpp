@@ -17,7 +17,7 @@ constexpr MasterdataFieldSpec kFields[] = {
     {F::MoldWidth, true, kMaxMoldSizeMm, 50, 0, 58},
     {F::MoldHeight, true, kMaxMoldSizeMm, 50, 0, 58},
     {F::MoldWeight, false, kMaxMoldWeightKg, 1, 1, 54},
-    {F::MoldCount, false, 9999, 1, 0, 46},
+    {F::MoldCount, false, kMaxMoldCount, 1, 0, 46},
     {F::Envelope, true, 20000, 100, 0, 86},
     {F::StraightSpider, true, 20000, 100, 0, 72},
     {F::DeadHeight, true, 20000, 50, 0, 86},

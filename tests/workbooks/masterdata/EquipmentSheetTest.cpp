@@ -291,12 +291,15 @@ TEST(EquipmentSheet, HeadersAreReadAsTheirOwnFieldOrNamed)
     };
     const QString offsetNoSpider = RowMessage(2, kNoOffsetSpider, QStringLiteral("RS-1"));
     const std::vector<Case> cases = {
+        // A header inside two fields' names is neither field's: both columns are missing.
         {"a header inside two fields' names",
          {u"Model", u"StraightEnvelopeDiaMm", u"SpiderDiaMm", u"StraightDeadHeightMm", u"OffsetArmVertDiaMm",
           u"OffsetArmSpiderYMm", u"OffsetArmHorzDiaMm", u"OffsetArmRiserHeightMm", u"MaxLoadWeightKg"},
          {u"RS-1", 3800, 2400, 500, 2600, 900, 2800, u"250/500", 800},
-         {{ArmKind::Straight, 2400000, 800}},
-         {Q(u"没有“L臂模盘直径/mm / OffsetArmSpiderDiaMm”列，各行按 0 读取。"), offsetNoSpider}},
+         {},
+         {Q(u"没有“直臂模盘直径/mm / StraightSpiderDiaMm”列，各行按 0 读取。"),
+          Q(u"没有“L臂模盘直径/mm / OffsetArmSpiderDiaMm”列，各行按 0 读取。"),
+          RowMessage(2, kNoStraightSpider, QStringLiteral("RS-1")), offsetNoSpider}},
         {"two headers naming the model",
          {u"设备型号", u"StraightEnvelopeDiaMm", u"StraightSpiderDiaMm", u"StraightDeadHeightMm",
           u"OffsetArmVertDiaMm", u"OffsetArmSpiderDiaMm", u"OffsetArmSpiderYMm", u"OffsetArmHorzDiaMm",

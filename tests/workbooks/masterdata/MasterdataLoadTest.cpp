@@ -399,7 +399,7 @@ TEST(ImportMasterdataWorkbook, OpenpyxlAndLibreOfficeFilesImportAlike)
     products.rows.push_back(
         Row({1, u"水箱", u"Ø100*50", u"圆", 60.5, 2, 1, nullptr, nullptr, nullptr, u"#adb4be"}));
     products.rows.push_back(
-        Row({u"2", u"托盘", nullptr, nullptr, u"12.5", true, u"2.5", 120, 100, 16.25, nullptr, u"  带盖\t"}));
+        Row({u"2", u"托盘", nullptr, nullptr, u"12.5", 1, u"2.5", 120, 100, 16.25, nullptr, u"  带盖\t"}));
     products.rows.push_back(Row({3, u"Kayak", u"270*65*40", u"Rectangle", 70, 3, 0}));
     products.rows.push_back(Row({}));
     products.rows.push_back(Row({nullptr, u"Solo", u"Ø100", nullptr, 1e-3, -2}));

@@ -62,6 +62,9 @@ struct SheetSpec {
     QJsonObject widths;  // column letter -> width
     QStringList bold;  // cell references with a bold font
     QStringList filled;  // cell references with a solid fill
+    // Formula cells ("=..." texts) -> the result stored with them (text or number), as a
+    // spreadsheet program saves it; openpyxl itself stores none.
+    QJsonObject cached;
 };
 
 // One cell of a row: a text, a number, a bool, or nullptr for no cell.
@@ -95,10 +98,30 @@ inline bool RunPython(const QString& script, const QByteArray& input, const QStr
 }
 
 inline const QString kWriteScript = QStringLiteral(R"PY(
-import json, sys
+import datetime, json, re, sys, zipfile
+from xml.sax.saxutils import escape
 from openpyxl import Workbook
 from openpyxl.styles import Font, PatternFill
 spec = json.load(sys.stdin)
+
+def store_results(path, sheets):
+    # openpyxl writes a formula with an empty result; give each its result as a saved file has it.
+    with zipfile.ZipFile(path) as z:
+        parts = {name: z.read(name) for name in z.namelist()}
+    for i, sh in enumerate(sheets, start=1):
+        name = "xl/worksheets/sheet%d.xml" % i
+        xml = parts[name].decode("utf-8")
+        for ref, value in sh["cached"].items():
+            kind = ' t="str"' if isinstance(value, str) else ""
+            text = escape(value) if isinstance(value, str) else repr(value)
+            xml, n = re.subn(r'<c r="%s"([^>]*)>(<f>.*?</f>)(<v\s*/>|<v>[^<]*</v>)?</c>' % ref,
+                             lambda m: '<c r="%s"%s%s>%s<v>%s</v></c>' % (ref, m.group(1), kind, m.group(2), text), xml)
+            assert n == 1, ref
+        parts[name] = xml.encode("utf-8")
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in parts.items():
+            z.writestr(name, data)
+
 for book in spec["books"]:
     wb = Workbook()
     wb.remove(wb.active)
@@ -110,6 +133,8 @@ for book in spec["books"]:
                     continue
                 if isinstance(v, float) and v.is_integer() and abs(v) < 1e15:
                     v = int(v)
+                if isinstance(v, str) and v.startswith("date:"):
+                    v = datetime.date.fromisoformat(v[5:])
                 ws.cell(row=r, column=c, value=v)
         for letter, w in sh["widths"].items():
             ws.column_dimensions[letter].width = w
@@ -118,6 +143,8 @@ for book in spec["books"]:
         for ref in sh["filled"]:
             ws[ref].fill = PatternFill("solid", fgColor="FFEEAA")
     wb.save(book["path"])
+    if any(sh["cached"] for sh in book["sheets"]):
+        store_results(book["path"], book["sheets"])
 )PY");
 
 // Every book in one Python run (each start costs time).
@@ -134,7 +161,8 @@ inline bool WriteBooks(const std::vector<std::pair<QString, std::vector<SheetSpe
                                          {"rows", rows},
                                          {"widths", sheet.widths},
                                          {"bold", QJsonArray::fromStringList(sheet.bold)},
-                                         {"filled", QJsonArray::fromStringList(sheet.filled)}});
+                                         {"filled", QJsonArray::fromStringList(sheet.filled)},
+                                         {"cached", sheet.cached}});
         }
         list.append(QJsonObject{{"path", path}, {"sheets", sheetList}});
     }

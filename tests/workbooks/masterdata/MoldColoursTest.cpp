@@ -478,8 +478,8 @@ TEST(SpiderSpecWriteBack, WritesEachFieldIntoTheColumnTheImportRead)
     mdt::SheetSpec products{QStringLiteral("Products"),
                             {Row({u"Name", u"SizeCm"}), Row({u"Tank", u"Ø100*50"})}};
     mdt::SheetSpec equipment{QStringLiteral("Equipment"), {}};
-    equipment.rows.push_back(Row({u"Model", u"StraightEnvelopeDiaMm", u"SpiderDiaMm", u"OffsetArmVertDiaMm",
-                                  u"MaxLoadWeightKg (old)", u"MaxLoadWeightKg"}));
+    equipment.rows.push_back(Row({u"Model", u"StraightEnvelopeDiaMm", u"Straight spider dia (mm)",
+                                  u"OffsetArmVertDiaMm", u"MaxLoadWeightKg (old)", u"MaxLoadWeightKg"}));
     equipment.rows.push_back(Row({u"RS-1", 3800, 2400, 2600, 500, 800}));
     ASSERT_TRUE(mdt::WriteBook(path, {products, equipment}));
     const QJsonObject before = mdt::DumpBook(path);
@@ -1010,7 +1010,7 @@ TEST(MasterdataWriteBack, WritesOnlyChangedCellsInTheirOwnTextForm)
         {"a width with a unit after the sizes",
          [](MasterData& md) { md.molds[2].sizeValues[1] = 555000; },
          {{P, {{"E4", TextCell(Q(u"100*55.5*40 cm"))}}}}},
-        {"a count", [](MasterData& md) { md.molds[2].moldCount = 4; }, {{P, {{"F4", NumberCell(4)}}}}},
+        {"a count", [](MasterData& md) { md.molds[0].moldCount = 4; }, {{P, {{"F2", NumberCell(4)}}}}},
         {"a riser in a list",
          [](MasterData& md) {
              md.arms[0].offsetRiserHeights = {250000, 600000};
@@ -1570,4 +1570,104 @@ TEST(ProductSpecWriteBack, DecimalFormsRoundTripOrAreRefused)
         Q(u"产品规格已在内存中更新，但以下尺寸单元格的写法无法准确写出新值（小数逗号后最多两位），未写回：")
             + named.mid(0, 10).join(Q(u"、")) + count + Q(u"。"));
     EXPECT_EQ(ChangedRows(before, after, P).count(1), 0u);
+}
+
+// Cells holding formulas (any field) and number cells the import did not take are never written:
+// the edit stays unsaved and the save names each cell. openpyxl compares every cell, formulas
+// included; an edit of a plain cell beside them is written.
+TEST(MasterdataWriteBack, FormulaCellsAndRefusedNumbersAreLeftAndNamed)
+{
+    QTemporaryDir dir;
+    const QString book = dir.path() + QStringLiteral("/formulas.xlsx");
+    mdt::SheetSpec products{
+        QStringLiteral("Products"),
+        {Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"WeightKg", u"MoldCount", u"Length", u"Width",
+              u"Height"}),
+         Row({1, u"Linked", u"=\"120*80*\"&I2", u"Rectangle", 50, 2, nullptr, nullptr, 60}),
+         Row({2, u"Summed", u"120*80*60", u"Rectangle", u"=40+10", u"=1+1"}),
+         Row({3, u"Flag", u"120*80*60", u"Rectangle", true, 2}),
+         Row({4, u"Heavy", u"120*80*60", u"Rectangle", 180000, 2}),
+         Row({5, u"Plain", u"120*80*60", u"Rectangle", 50, 2})}};
+    products.cached = {{"C2", "120*80*60"}, {"E3", 50}, {"F3", 2}};
+    mdt::SheetSpec equipment{
+        QStringLiteral("Equipment"),
+        {Row({u"Model", u"StraightEnvelopeDiaMm", u"StraightSpiderDiaMm", u"StraightDeadHeightMm",
+              u"OffsetArmVertDiaMm", u"OffsetArmSpiderDiaMm", u"OffsetArmSpiderYMm", u"OffsetArmHorzDiaMm",
+              u"OffsetArmRiserHeightMm", u"MaxLoadWeightKg"}),
+         Row({u"RS-1", 3200, u"=2000+600", 1000, 3600, 2400, 1200, 3800, u"=\"300,\"&\"600\"", 1200})}};
+    equipment.cached = {{"C2", 2600}, {"I2", "300,600"}};
+    ASSERT_TRUE(mdt::WriteBook(book, {products, equipment}));
+    const QJsonObject before = mdt::DumpBook(book);
+    // The formulas stand in the file, and the import reads their stored results.
+    ASSERT_EQ(before["sheets"].toObject()["Products"].toObject()["cells"].toObject()["C2"].toArray(),
+              TextCell(Q(u"=\"120*80*\"&I2")));
+
+    const QString P = QStringLiteral("Products");
+    const QString formulas = Q(u"数据已在内存中更新，但以下单元格含有公式，写入会替换公式，未写回：");
+    const QString unread =
+        Q(u"数据已在内存中更新，但导入时以下单元格未能读出可用的数值（导入警告已列出），未写回：");
+    struct Case {
+        const char* what;
+        std::function<void(MasterData&)> edit;
+        mdt::BookEdits expected;
+        QString error;
+        bool arms = false;
+    };
+    const std::vector<Case> cases = {
+        {"a size text linked to a cell",
+         [](MasterData& md) { SetSizes(md.molds[0], 120, 80, 65); },
+         {},
+         formulas + Q(u"第 2 行 Linked（序号 1）单元格 C2。")},
+        {"a summed weight and count",
+         [](MasterData& md) {
+             md.molds[1].weightKg = 55;
+             md.molds[1].moldCount = 3;
+         },
+         {},
+         formulas + Q(u"第 3 行 Summed（序号 2）单元格 E3、第 3 行 Summed（序号 2）单元格 F3。")},
+        {"a TRUE weight and one past the limit",
+         [](MasterData& md) {
+             md.molds[2].weightKg = 55;
+             md.molds[3].weightKg = 55;
+         },
+         {},
+         unread + Q(u"第 4 行 Flag（序号 3）单元格 E4、第 5 行 Heavy（序号 4）单元格 E5。")},
+        {"a plain weight beside a linked size",
+         [](MasterData& md) {
+             md.molds[4].weightKg = 55;
+             SetSizes(md.molds[0], 120, 80, 65);
+         },
+         {{P, {{"E6", NumberCell(55)}}}},
+         formulas + Q(u"第 2 行 Linked（序号 1）单元格 C2。")},
+        {"a summed spider and a joined riser list",
+         [](MasterData& md) {
+             for (ArmModel& arm : md.arms) {
+                 arm.straightSpiderDiameter = 2700000;
+                 arm.offsetRiserHeights = {300000, 700000};
+             }
+         },
+         {},
+         formulas + Q(u"第 2 行 RS-1 单元格 C2、第 2 行 RS-1 单元格 I2。"),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.path() + QStringLiteral("/case.xlsx");
+        ASSERT_TRUE(mdt::CopyFile(book, path));
+        MasterData md = mdt::ImportProducts(path);
+        const MasterData arms = mdt::ImportEquipment(path, 1);
+        md.arms = arms.arms;
+        ASSERT_EQ(md.molds[0].height, 600000);  // the size text's stored result
+        ASSERT_EQ(md.molds[1].weightKg, 50.0);
+        ASSERT_EQ(md.arms.size(), 2u);
+        ASSERT_EQ(md.arms[0].straightSpiderDiameter, 2600000);
+        md.workbookPath = path;
+        c.edit(md);
+        QString error;
+        const WriteOutcome outcome =
+            c.arms ? WriteBackSpiderSpecs(md, error) : WriteBackProductSpecs(md, error);
+        EXPECT_EQ(outcome, WriteOutcome::SomeWritten);
+        EXPECT_EQ(error, c.error);
+        mdt::ExpectBookChangedBy(before, mdt::DumpBook(path), c.expected);
+    }
 }

@@ -1,5 +1,6 @@
 #include "tests/workbooks/masterdata/MasterdataTestSupport.h"
 
+#include "workbooks/MasterdataWriteBack.h"
 #include "workbooks/ProductSheet.h"
 #include "workbooks/SizeText.h"
 
@@ -516,7 +517,19 @@ TEST(ProductSheet, CountsAndWeightsOutOfRangeAreRefusedWithRowMessages)
     };
     const std::vector<Case> cases = {
         {"ordinary values", 61.25, 4, 10, 2, 61.25, 4, 10, 2, {}},
-        {"at the limits", 1e6, 1e6, 1e6, 1e6, 1e6, 1000000, 1000000, 1000000, {}},
+        // The weight's and mold count's limits are the Mold Data boxes' own.
+        {"at the limits", 99999, 9999, 1e6, 1e6, 99999, 9999, 1000000, 1000000, {}},
+        {"just past the limits",
+         99999.5,
+         10000,
+         4,
+         2,
+         0.0,
+         0,
+         4,
+         2,
+         {message("just past the limits", u"MoldCount", huge(u"10000")),
+          message("just past the limits", u"WeightKg", huge(u"99999.5") + kNoPlan)}},
         {"negatives",
          -1,
          -1000,
@@ -1079,8 +1092,7 @@ TEST(ProductSheet, HeadersAreReadAsTheirOwnFieldOrNamed)
          60,
          2,
          7,
-         {Q(u"的“PartWeightKg”（F）、“MoldWeightKg”（G）列都可能是“%1”列，已读取“MoldWeightKg”（G）列。")
-              .arg(kWeightAliasList)}},
+         {}},
         {"a part weight beside the weight",
          {u"Seq", u"Name", u"MoldCount", u"SizeCm", u"FootprintShape", u"PartWeight", u"Weight"},
          {7, u"Tank", 2, u"Ø85*110", u"Round", 12, 60},
@@ -1088,16 +1100,16 @@ TEST(ProductSheet, HeadersAreReadAsTheirOwnFieldOrNamed)
          60,
          2,
          7,
-         {Q(u"的“PartWeight”（F）、“Weight”（G）列都可能是“%1”列，已读取“Weight”（G）列。")
-              .arg(kWeightAliasList)}},
+         {}},
+        // A part's weight is no mold weight: the column is missing.
         {"only a part weight",
          {u"Seq", u"Name", u"MoldCount", u"SizeCm", u"FootprintShape", u"PartWeightKg"},
          {7, u"Tank", 2, u"Ø85*110", u"Round", 12},
          u"Tank",
-         12,
+         0,
          2,
          7,
-         {}},
+         {Q(u"没有“%1”列，各模具重量按 0 读取，无法用于排布。").arg(kWeightAliasList)}},
         {"no Seq column",
          {u"Name", u"MoldCount", u"SizeCm", u"FootprintShape", u"WeightKg"},
          {u"Tank", 2, u"Ø85*110", u"Round", 60},
@@ -1259,4 +1271,149 @@ TEST(ProductSheet, SizesNotTakenReadAsZeroEverywhereAndSayWhatWasDone)
         }
     }
     EXPECT_EQ(md.messages, expected);
+}
+
+namespace {
+
+bool HasMessage(const MasterData& md, const QString& message)
+{
+    return std::find(md.messages.begin(), md.messages.end(), message) != md.messages.end();
+}
+
+}  // namespace
+
+// A number cell holding a value past its field's limit, a TRUE or FALSE, a date or an error value
+// is named with its sheet, row and column and read as the field's fallback, on both sheets; the
+// limits are the Mold Data boxes' own, so every view shows the value taken.
+TEST(MasterdataNumberCells, ValuesNoFieldTakesAreNamedAndReadAsTheFallback)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/numbers.xlsx");
+    const mdt::SheetSpec products{
+        QStringLiteral("Products"),
+        {Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"WeightKg", u"MoldCount"}),
+         Row({1, u"Heavy", u"120*80*60", u"Rectangle", 180000, 2}),
+         Row({2, u"Flag", u"120*80*60", u"Rectangle", true, 2}),
+         Row({3, u"Dated", u"120*80*60", u"Rectangle", u"date:2024-03-01", 2}),
+         Row({4, u"Broken", u"120*80*60", u"Rectangle", u"#N/A", 2}),
+         Row({5, u"Many", u"120*80*60", u"Rectangle", 50, 12000}),
+         Row({6, u"Widest", u"120*80*60", u"Rectangle", 99999, 9999}),
+         Row({true, u"FlagSeq", u"120*80*60", u"Rectangle", 50, u"date:2024-03-01"})}};
+    const mdt::SheetSpec equipment{
+        QStringLiteral("Equipment"),
+        {Row({u"Model", u"StraightEnvelopeDiaMm", u"StraightSpiderDiaMm", u"StraightDeadHeightMm",
+              u"OffsetArmVertDiaMm", u"OffsetArmSpiderDiaMm", u"OffsetArmSpiderYMm", u"OffsetArmHorzDiaMm",
+              u"OffsetArmRiserHeightMm", u"MaxLoadWeightKg"}),
+         Row({u"RS-1", 3200, true, u"date:2024-03-01", nullptr, nullptr, nullptr, nullptr, nullptr,
+              u"#DIV/0!"}),
+         Row({u"RS-2", 3200, 2600, 1000, nullptr, nullptr, nullptr, nullptr, nullptr, 1200})}};
+    ASSERT_TRUE(mdt::WriteBook(path, {products, equipment}));
+
+    const QString P = QStringLiteral("Products");
+    const QString plan = Q(u"该模具无法用于排布。");
+    const MasterData md = mdt::ImportProducts(path);
+    const struct {
+        int sheetRow;
+        const char16_t* name;
+        const char16_t* column;
+        QString what;
+        double weight;
+        int count;
+    } molds[] = {
+        {2, u"Heavy", u"WeightKg", Q(u"180000 超出范围，按 0 读取。") + plan, 0, 2},
+        {3, u"Flag", u"WeightKg", Q(u"逻辑值 TRUE 不是数字，按 0 读取。") + plan, 0, 2},
+        {4, u"Dated", u"WeightKg", Q(u"单元格是日期或时间（45352），不是数字，按 0 读取。") + plan, 0, 2},
+        {5, u"Broken", u"WeightKg", Q(u"单元格是错误值，不是数字，按 0 读取。") + plan, 0, 2},
+        {6, u"Many", u"MoldCount", Q(u"12000 超出范围，按 0 读取。"), 50, 0},
+        {7, u"Widest", nullptr, QString(), 99999, 9999},
+        {8, u"FlagSeq", u"Seq", Q(u"逻辑值 TRUE 不是数字，按 7 读取。"), 50, 0},
+    };
+    ASSERT_EQ(md.molds.size(), std::size(molds));
+    for (std::size_t i = 0; i < std::size(molds); ++i) {
+        const auto& m = molds[i];
+        SCOPED_TRACE(m.sheetRow);
+        EXPECT_EQ(md.molds[i].weightKg, m.weight);
+        EXPECT_EQ(md.molds[i].moldCount, m.count);
+        if (m.column) {
+            EXPECT_TRUE(HasMessage(md, CellWarning(P, m.sheetRow, Q(m.name), Q(m.column), m.what)));
+        }
+    }
+    EXPECT_EQ(md.molds[6].seq, 7);
+    EXPECT_TRUE(HasMessage(md, CellWarning(P, 8, Q(u"FlagSeq"), Q(u"MoldCount"),
+                                           Q(u"单元格是日期或时间（45352），不是数字，按 0 读取。"))));
+    // Only the faults above are named.
+    EXPECT_EQ(md.messages.size(), std::size(molds));
+
+    const MasterData arms = mdt::ImportEquipment(path, 1);
+    const QString E = QStringLiteral("Equipment");
+    for (const QString& warning :
+         {CellWarning(E, 2, Q(u"RS-1"), Q(u"StraightSpiderDiaMm"), Q(u"逻辑值 TRUE 不是数字，按 0 读取。")),
+          CellWarning(E, 2, Q(u"RS-1"), Q(u"StraightDeadHeightMm"),
+                      Q(u"单元格是日期或时间（45352），不是数字，按 0 读取。")),
+          CellWarning(E, 2, Q(u"RS-1"), Q(u"MaxLoadWeightKg"), Q(u"单元格是错误值，不是数字，按 0 读取。")),
+          Q(u"设备表第 2 行 Straight 缺少模盘直径：RS-1")})
+        EXPECT_TRUE(HasMessage(arms, warning)) << warning.toStdString();
+    ASSERT_EQ(arms.arms.size(), 1u);
+    EXPECT_EQ(arms.arms[0].model, QStringLiteral("RS-2"));
+}
+
+// A header names a field only by the field's own names: a "Molds" column is neither the names nor
+// the counts, and both missing columns are named. A title row above the header row is skipped and
+// named, the rows below read, and a write-back finds the same header row.
+TEST(MasterdataHeaders, HeadersNameOnlyTheirOwnFieldsBelowAnyTitleRow)
+{
+    QTemporaryDir dir;
+    const QString molds = dir.path() + QStringLiteral("/molds.xlsx");
+    const QString titled = dir.path() + QStringLiteral("/titled.xlsx");
+    const mdt::SheetSpec moldsSheet{
+        QStringLiteral("Products"),
+        {Row({u"Seq", u"Molds", u"SizeCm", u"FootprintShape", u"WeightKg"}),
+         Row({1, 4, u"120*80*60", u"Rectangle", 50}), Row({2, 3, u"100*80*60", u"Rectangle", 40})}};
+    const mdt::SheetSpec titledProducts{
+        QStringLiteral("Products"),
+        {Row({u"Product list 2024 (product sheet)"}),
+         Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"Mold Weight (kg)", u"MoldCount"}),
+         Row({1, u"Tank", u"120*80*60", u"Rectangle", 50, 2}),
+         Row({2, u"Box", u"100*80*60", u"Rectangle", 40, 3})}};
+    const mdt::SheetSpec titledEquipment{
+        QStringLiteral("Equipment"),
+        {Row({u"Equipment list: model list"}),
+         Row({u"Model", u"StraightEnvelopeDiaMm", u"StraightSpiderDiaMm", u"StraightDeadHeightMm",
+              u"OffsetArmVertDiaMm", u"OffsetArmSpiderDiaMm", u"OffsetArmSpiderYMm", u"OffsetArmHorzDiaMm",
+              u"OffsetArmRiserHeightMm", u"MaxLoadWeightKg (kg)"}),
+         Row({u"RS-1", 3200, 2600, 1000, nullptr, nullptr, nullptr, nullptr, nullptr, 1200})}};
+    ASSERT_TRUE(mdt::WriteBooks({{molds, {moldsSheet}}, {titled, {titledProducts, titledEquipment}}}));
+
+    const MasterData fromMolds = mdt::ImportProducts(molds);
+    ASSERT_EQ(fromMolds.molds.size(), 2u);
+    for (const MoldRecord& mold : fromMolds.molds) {
+        EXPECT_TRUE(mold.name.isEmpty()) << mold.name.toStdString();
+        EXPECT_EQ(mold.moldCount, 0);
+    }
+    EXPECT_TRUE(HasMessage(fromMolds, Q(u"工作表 Products 没有“产品名称 / 产品名 / Name / Product / Mold”列，"
+                                        u"各模具没有名称。")));
+    EXPECT_TRUE(HasMessage(fromMolds, NoMoldCountColumn(QStringLiteral("Products"))));
+
+    MasterData md = mdt::ImportProducts(titled);
+    ASSERT_EQ(md.molds.size(), 2u);
+    EXPECT_EQ(md.molds[0].name, QStringLiteral("Tank"));
+    EXPECT_EQ(md.molds[0].sheetRow, 3);
+    EXPECT_EQ(md.molds[0].seq, 1);
+    EXPECT_EQ(md.molds[1].weightKg, 40.0);
+    EXPECT_EQ(md.molds[1].moldCount, 3);
+    EXPECT_EQ(md.messages, std::vector<QString>{Q(
+                               u"工作表 Products 的第 1 行“Product list 2024 (product sheet)”在表头行（第 2 "
+                               u"行）之上，按标题跳过，未读取。")});
+    const MasterData arms = mdt::ImportEquipment(titled, 1);
+    ASSERT_EQ(arms.arms.size(), 1u);
+    EXPECT_EQ(arms.arms[0].id, 3);
+    EXPECT_EQ(arms.arms[0].maxLoadKg, 1200.0);
+
+    md.workbookPath = titled;
+    md.molds[1].weightKg = 45;
+    QString error;
+    ASSERT_EQ(WriteBackProductSpecs(md, error), WriteOutcome::AllWritten) << error.toStdString();
+    EXPECT_EQ(mdt::ImportProducts(titled).molds[1].weightKg, 45.0);
+    EXPECT_EQ(mdt::DumpBook(titled)["sheets"].toObject()["Products"].toObject()["cells"].toObject()["E4"],
+              mdt::NumberCell(45));
 }

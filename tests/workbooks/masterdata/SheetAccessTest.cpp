@@ -81,8 +81,9 @@ protected:
 QTemporaryDir* SheetAccessBook::dir_ = nullptr;
 QString SheetAccessBook::path_;
 
-// One field alone: its exact header anywhere, else the leftmost header containing an alias.
-TEST_F(SheetAccessBook, AFieldPrefersItsExactHeaderAnywhereThenLeftmostContainment)
+// One field alone: the leftmost header naming one of its aliases, with or without a bracketed
+// unit; a header merely containing an alias names nothing.
+TEST_F(SheetAccessBook, AFieldIsReadOnlyFromAHeaderNamingOneOfItsAliases)
 {
     mdt::WorkbookPtr book = mdt::OpenBook(path_);
     XlsxWorksheet& sheet = *book->Sheet(0);
@@ -90,16 +91,16 @@ TEST_F(SheetAccessBook, AFieldPrefersItsExactHeaderAnywhereThenLeftmostContainme
         QStringList aliases;
         int column;
     } cases[] = {
-        // An exact match further right beats a containment match in column 0.
+        // Weight (kg) is WeightKg as a whole; 模具重量(kg) names 模具重量 only with its unit dropped.
         {{u"模具重量"_qs, u"重"_qs, u"Weight"_qs, u"WeightKg"_qs}, 1},
-        // Containment only: the header contains the alias.
+        {{u"Weight"_qs}, 1},
         {{u"模具重量"_qs}, 0},
         // Short aliases match only exactly: "重" is not 重量.
         {{u"重"_qs}, -1},
         {{u"重量"_qs}, 2},
-        // The alias "Mold" is contained in moldcount, but Name is exact.
+        // The alias "Mold" is contained in moldcount, which names no mold.
         {{u"产品名称"_qs, u"Name"_qs, u"Mold"_qs}, 3},
-        {{u"Mold"_qs}, 4},
+        {{u"Mold"_qs}, -1},
         // A number header reads as its text.
         {{u"12"_qs}, 5},
         // Full-width parentheses are dropped before comparing.
