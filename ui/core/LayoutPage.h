@@ -142,6 +142,9 @@ struct LayoutPage {
     // False after a solve of the target clearance alone (a handoff's): no relaxed alternative was
     // looked for, and the clearance choice says so.
     bool relaxedSearched = true;
+    // Set when an opened layout keeps the item it was shown at: its one alternative shows as that
+    // item did, until the next solve.
+    ClearanceItemPlace openedItem;
     ViewPane activeViewPane = ViewPane::Upper2d;
     float viewAngleH = 45;
     float viewAngleV = 25;
@@ -179,6 +182,10 @@ struct LayoutPage {
 
 // The evaluation clearance of the page: the chosen alternative's, else the effective target.
 Length PageEvaluationClearance(const LayoutPage& page);
+
+// The status note of a page showing the result: its first note when it leaves copies unplaced,
+// else none.
+QString ShownStatusNote(const LayoutResult& result);
 
 // The selected arm, or null when selectedArm is out of range.
 const ArmModel* SelectedArm(const LayoutPage& page);
