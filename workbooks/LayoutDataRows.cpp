@@ -104,6 +104,11 @@ constexpr OptionEntry kOptions[] = {
     {LayoutDataOption::UsePolarRings, "SearchUsePolarRings", 12},
 };
 
+constexpr const char* kClearanceKeys[] = {
+    kLayoutDataClearanceKey, "SolveClearanceMm", "ShownClearanceMm", "ClearanceItem",
+    "ClearanceItemCount",    "RelaxedSearched",  "ResultCode"};
+static_assert(std::size(kClearanceKeys) == static_cast<std::size_t>(LayoutDataClearance::ResultCode) + 1);
+
 // Both tables are indexed by their enum.
 template <typename Table>
 constexpr bool IndexedByEnum(const Table& table, auto member)
@@ -182,4 +187,9 @@ std::optional<std::int32_t> LayoutDataOptionRow(LayoutDataOption option, std::in
             ++row;
     }
     return row;
+}
+
+const char* LayoutDataClearanceKey(LayoutDataClearance field)
+{
+    return kClearanceKeys[static_cast<std::size_t>(field)];
 }

@@ -122,6 +122,30 @@ const char* LayoutDataOptionKey(LayoutDataOption option);
 std::optional<std::int32_t> LayoutDataOptionRow(LayoutDataOption option, std::int32_t firstRow,
                                                 std::int32_t version);
 
+// The Clearance item the layout was shown at, and its result's code, follow the options, one blank
+// row after them: rows of a key in the first column and its value in the second, headed by the row
+// of kLayoutDataClearanceKey. Opening looks for it by its key; a file without it stands at its
+// rules' effective target, the one item such a file had.
+inline constexpr char kLayoutDataClearanceKey[] = "LayoutClearance";
+
+// In sheet order.
+enum class LayoutDataClearance {
+    Present,
+    SolveClearance,
+    ShownClearance,
+    ItemIndex,
+    ItemCount,
+    RelaxedSearched,
+    ResultCode,  // a text: the state JSON's name of the code
+};
+
+const char* LayoutDataClearanceKey(LayoutDataClearance field);
+// The field's row when the clearance key stands in firstRow.
+constexpr std::int32_t LayoutDataClearanceRow(LayoutDataClearance field, std::int32_t firstRow)
+{
+    return firstRow + static_cast<std::int32_t>(field);
+}
+
 // Item columns. Every row that names a mold starts with its sequence number and name, which is
 // how opening finds the mold again.
 inline constexpr std::int32_t kLayoutDataSeqColumn = 0;

@@ -226,6 +226,17 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
     text(1, 1, savedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     text(1, 3, QStringLiteral("Length Unit"));
     text(1, 4, LengthUnitSymbol(unit));
+    // The clearance the layout stands at, and how far below the target when it was relaxed.
+    if (layout.clearance.present) {
+        const Length shown = std::max<Length>(layout.clearance.shownClearance, 0);
+        const Length target = EffectiveClearances(layout.options).target;
+        QString clearance = FormatLengthWithUnitText(shown, unit);
+        if (shown < target)
+            clearance += QStringLiteral(" (relaxed ") + FormatLengthWithUnitText(target - shown, unit)
+                         + QLatin1Char(')');
+        text(1, 5, QStringLiteral("Clearance"));
+        text(1, 6, clearance);
+    }
 
     text(2, 0, QStringLiteral("Arm"));
     text(2, 1, armName);

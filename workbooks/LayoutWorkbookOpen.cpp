@@ -648,6 +648,44 @@ void ReadOptions(DataReader& reader, int searchFrom, SavedLayout& layout)
     layout.optionsPresent = true;
 }
 
+// The Clearance item the layout was shown at, when the file keeps one whole; otherwise none, and the
+// layout stands at its rules' effective target as a file without it always did.
+void ReadClearanceItem(DataReader& reader, int searchFrom, SavedLayout& layout)
+{
+    const std::int32_t first =
+        FindSectionRow(reader.Sheet(), QString::fromLatin1(kLayoutDataClearanceKey), searchFrom);
+    if (first == -1)
+        return;
+    using C = LayoutDataClearance;
+    bool whole = true;
+    auto number = [&](C field) {
+        const int row = LayoutDataClearanceRow(field, first);
+        const double value = reader.Number(row, kLayoutDataOptionValueColumn);
+        if (reader.Text(row, 0) != QString::fromLatin1(LayoutDataClearanceKey(field)) || !std::isfinite(value)
+            || value < 0.0 || value > 1e7)
+            whole = false;
+        return whole ? value : 0.0;
+    };
+    constexpr double kMaxItems = 64;
+    SavedClearanceItem item;
+    item.present = number(C::Present) == 1.0;
+    item.solveClearance = AtLeastOneMicrometre(LengthFromMm(number(C::SolveClearance)));
+    item.shownClearance = AtLeastOneMicrometre(LengthFromMm(number(C::ShownClearance)));
+    const double index = number(C::ItemIndex);
+    const double count = number(C::ItemCount);
+    item.relaxedSearched = number(C::RelaxedSearched) != 0.0;
+    if (!whole || !item.present || count < 1.0 || count > kMaxItems || index >= count
+        || index != std::floor(index) || count != std::floor(count))
+        return;
+    item.index = static_cast<std::int32_t>(index);
+    item.count = static_cast<std::int32_t>(count);
+    layout.clearance = item;
+    const int codeRow = LayoutDataClearanceRow(C::ResultCode, first);
+    if (reader.Text(codeRow, 0) == QString::fromLatin1(LayoutDataClearanceKey(C::ResultCode)))
+        layout.result.resultCode = SolveStatusFromName(reader.Text(codeRow, kLayoutDataOptionValueColumn))
+                                       .value_or(SolveStatus::None);
+}
+
 // What the file leaves unset or out of range, and what is derived from the rest.
 void FinishLayout(const QString& path, const MasterData& masterData, const MoldMatcher& matcher,
                   SavedLayout& layout)
@@ -712,6 +750,7 @@ bool ReadDataSheet(DataReader& reader, const QString& path, const MasterData& ma
     if (!ReadArmSpecs(reader, notes.EndRow(), savedArm, layout))
         return false;
     ReadOptions(reader, notes.EndRow(), layout);
+    ReadClearanceItem(reader, notes.EndRow(), layout);
     if (!quantityError.isEmpty()) {
         error = quantityError;
         return false;

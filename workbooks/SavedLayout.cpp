@@ -67,6 +67,17 @@ void RecomputeLayoutSummary(const MasterData& masterData, SavedLayout& layout)
     const ArmModel* arm = SavedLayoutArmInUse(masterData, layout);
     const std::vector<MoldRecord>& molds = SavedLayoutMoldsInUse(masterData, layout);
     MeasureLayoutResult(layout.result, molds, arm);
+
+    // The copies requested and not placed, mold by mold, as the solve that made the layout lists
+    // them; no more than a page can request.
+    constexpr std::size_t kMostUnplaced = 5000 * 999;
+    std::vector<std::int32_t> placed(molds.size(), 0);
+    CountPlacedCopiesPerMold(layout.result, placed);
+    std::vector<std::int32_t>& unplaced = layout.result.unplacedMolds;
+    unplaced.clear();
+    for (std::size_t i = 0; i < placed.size() && i < layout.quantities.size(); ++i)
+        for (std::int32_t k = placed[i]; k < layout.quantities[i] && unplaced.size() < kMostUnplaced; ++k)
+            unplaced.push_back(static_cast<std::int32_t>(i));
 }
 
 namespace {
@@ -366,6 +377,29 @@ void WriteOptions(DataSheetWriter& w, int firstRow, const SavedLayout& layout)
     flag(O::UsePolarRings, o.qUsePolarRings);
 }
 
+// The Clearance item shown and the result's code, one blank row under the options; nothing for a
+// layout that keeps no item.
+void WriteClearanceItem(DataSheetWriter& w, int firstRow, const SavedClearanceItem& item, SolveStatus code)
+{
+    if (!item.present)
+        return;
+    using C = LayoutDataClearance;
+    auto value = [&](C field, double number) {
+        const int row = LayoutDataClearanceRow(field, firstRow);
+        w.Text(row, 0, QString::fromLatin1(LayoutDataClearanceKey(field)));
+        w.Number(row, kLayoutDataOptionValueColumn, number);
+    };
+    value(C::Present, 1);
+    value(C::SolveClearance, LengthToMillimetres(std::max<Length>(item.solveClearance, 0)));
+    value(C::ShownClearance, LengthToMillimetres(std::max<Length>(item.shownClearance, 0)));
+    value(C::ItemIndex, item.index);
+    value(C::ItemCount, item.count);
+    value(C::RelaxedSearched, item.relaxedSearched ? 1 : 0);
+    const int codeRow = LayoutDataClearanceRow(C::ResultCode, firstRow);
+    w.Text(codeRow, 0, QString::fromLatin1(LayoutDataClearanceKey(C::ResultCode)));
+    w.Text(codeRow, kLayoutDataOptionValueColumn, SolveStatusName(code));
+}
+
 }  // namespace
 
 void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, const SavedLayout& layout,
@@ -379,6 +413,9 @@ void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, co
     const LayoutDataSectionRows notes = WriteNotes(w, placements.NextSectionRow(), layout.result.notes);
     const LayoutDataSectionRows arms =
         WriteArmSpecs(w, notes.NextSectionRow(), SavedLayoutArmsInUse(masterData, layout));
-    WriteOptions(w, arms.NextSectionRow(), layout);
+    const int options = arms.NextSectionRow();
+    WriteOptions(w, options, layout);
+    const int lastOption = *LayoutDataOptionRow(LayoutDataOption::UsePolarRings, options, kLayoutDataVersion);
+    WriteClearanceItem(w, lastOption + 2, layout.clearance, layout.result.resultCode);
     sheet.SetHidden(1);
 }

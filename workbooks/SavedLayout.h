@@ -20,6 +20,20 @@ inline constexpr char16_t kLayoutDataOlderMarker[] = u"Velmar Tarnwicket Layout 
 inline constexpr std::int32_t kLayoutDataVersion = 13;
 inline constexpr char16_t kLayoutDataSheetName[] = u"Data";
 
+// The Clearance item a layout was shown at: the clearance it was solved at and the one it is
+// measured and drawn at, and which of the items the page offered it was. A file written before it
+// was kept has none: such a layout stands at its rules' effective target, its one item.
+struct SavedClearanceItem {
+    bool present = false;
+    Length solveClearance = 0;
+    Length shownClearance = 0;
+    std::int32_t index = 0;
+    std::int32_t count = 1;
+    bool relaxedSearched = true;  // false: the page looked for no relaxed item (a handoff's)
+
+    bool operator==(const SavedClearanceItem&) const = default;
+};
+
 struct SavedLayout {
     QString layoutName;
     QString fileName;  // full path of the workbook opened from or saved to
@@ -42,6 +56,7 @@ struct SavedLayout {
     // The molds are the layout's own, not the masterdata's (a scheduler handoff's): opening matches
     // none of them to a masterdata mold, so a shared name or sequence number takes nothing over.
     bool moldsOwn = false;
+    SavedClearanceItem clearance;
 
     bool operator==(const SavedLayout&) const = default;
 };
@@ -59,8 +74,8 @@ const std::vector<ArmModel>& SavedLayoutArmsInUse(const MasterData& masterData, 
 // The arm at armIndex of the arm list in use; null when the index selects none.
 const ArmModel* SavedLayoutArmInUse(const MasterData& masterData, const SavedLayout& layout);
 
-// The requested total (sum of the positive quantities) and the metrics of the selected arm
-// into the layout's result.
+// The requested total (sum of the positive quantities), the metrics of the selected arm and the
+// copies left unplaced (by mold, from the quantities and the placements) into the layout's result.
 void RecomputeLayoutSummary(const MasterData& masterData, SavedLayout& layout);
 
 // Fills the "Data" sheet (format version 13) of a new layout workbook and hides it. Only the

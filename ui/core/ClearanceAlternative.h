@@ -15,6 +15,15 @@ struct ClearanceAlternative {
     bool operator==(const ClearanceAlternative&) const = default;
 };
 
+// Where the one alternative of an opened layout stood among the items its page offered when it was
+// saved; a count of 0 says the page's alternatives are its own solve's.
+struct ClearanceItemPlace {
+    std::int32_t index = 0;
+    std::int32_t count = 0;
+
+    bool operator==(const ClearanceItemPlace&) const = default;
+};
+
 // The clearance figures of a page's rules, in micrometres.
 struct ClearancePair {
     Length minimum = 0;  // the rules' minimum

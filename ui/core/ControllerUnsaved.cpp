@@ -138,6 +138,8 @@ bool MainController::CommitPendingTyping(TypingExit exit)
                 refused.append(UiText(TypingText::NotTakenLine, language).arg(name, typed.text.trimmed()));
         }
     }
+    // A unit chosen on the Settings tab is taken with the typed values, never left behind.
+    settingsTab_.CommitPendingChoice();
     if (refused.isEmpty() || exit == TypingExit::Staying)
         return true;
     seams_.dialogs.ShowList(UiText(TypingText::NotTakenHeading, language), refused);

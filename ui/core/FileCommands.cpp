@@ -332,11 +332,17 @@ bool FileCommands::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& s
         RecountRequests(page);
 
         page.result = saved.result;
-        // The opened layout is measured, dragged and solved at its own clearance: the throw-away
-        // page's alternatives go, and the saved result becomes the only one, chosen.
-        const Length clearance = PageClearances(page.rules).effective;
-        page.alternatives = {ClearanceAlternative{clearance, clearance, saved.result}};
+        // The opened layout is measured, drawn, dragged and solved at the clearance it was shown at
+        // (a file that kept none: the target): the throw-away page's alternatives go, and the saved
+        // result becomes the only one, chosen, showing as the item it was saved as.
+        const Length target = PageClearances(page.rules).effective;
+        const SavedClearanceItem& item = saved.clearance;
+        page.alternatives = {
+            item.present ? ClearanceAlternative{item.solveClearance, item.shownClearance, saved.result}
+                         : ClearanceAlternative{target, target, saved.result}};
         page.chosenAlternative = 0;
+        page.relaxedSearched = !item.present || item.relaxedSearched;
+        page.openedItem = item.present ? ClearanceItemPlace{item.index, item.count} : ClearanceItemPlace{};
 
         const ArmModel* arm = SelectedArm(page);
         const bool paneKnown = saved.activeViewPane >= 0 && saved.activeViewPane <= 2;

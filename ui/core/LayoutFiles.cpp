@@ -33,6 +33,22 @@ SavedLayout MakeSavedLayoutFromPage(const LayoutPage& page)
     saved.useSavedSpecs = true;
     saved.optionsPresent = true;
     saved.moldsOwn = page.moldsOwn;
+    const auto chosen = static_cast<std::size_t>(page.chosenAlternative);
+    if (page.chosenAlternative >= 0 && chosen < page.alternatives.size()) {
+        const ClearanceAlternative& shown = page.alternatives[chosen];
+        SavedClearanceItem& item = saved.clearance;
+        item.present = true;
+        item.solveClearance = shown.solveClearanceUm;
+        item.shownClearance = shown.evaluationClearanceUm;
+        item.index = page.chosenAlternative;
+        item.count = static_cast<std::int32_t>(page.alternatives.size());
+        // An opened layout's one alternative is still the item it was saved as.
+        if (page.alternatives.size() == 1 && page.openedItem.count > 1) {
+            item.index = page.openedItem.index;
+            item.count = page.openedItem.count;
+        }
+        item.relaxedSearched = page.relaxedSearched;
+    }
     return saved;
 }
 

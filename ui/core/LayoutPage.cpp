@@ -14,6 +14,11 @@ Length PageEvaluationClearance(const LayoutPage& page)
     return PageClearances(page.rules).effective;
 }
 
+QString ShownStatusNote(const LayoutResult& result)
+{
+    return !result.feasible && !result.notes.isEmpty() ? result.notes.front() : QString();
+}
+
 const ArmModel* SelectedArm(const LayoutPage& page)
 {
     if (page.selectedArm < 0 || static_cast<std::size_t>(page.selectedArm) >= page.arms.size())

@@ -145,6 +145,9 @@ struct LayoutPage {
     // Solved to be saved as its workbook's one layout (a handoff's page): its edits solve the target
     // clearance alone as well, so an edit costs about what the page's own solve did.
     bool targetOnly = false;
+    // Set when an opened layout keeps the item it was shown at: its one alternative shows as that
+    // item did, until the next solve.
+    ClearanceItemPlace openedItem;
     ViewPane activeViewPane = ViewPane::Upper2d;
     float viewAngleH = 45;
     float viewAngleV = 25;
@@ -182,6 +185,10 @@ struct LayoutPage {
 
 // The evaluation clearance of the page: the chosen alternative's, else the effective target.
 Length PageEvaluationClearance(const LayoutPage& page);
+
+// The status note of a page showing the result: its first note when it leaves copies unplaced,
+// else none.
+QString ShownStatusNote(const LayoutResult& result);
 
 // The selected arm, or null when selectedArm is out of range.
 const ArmModel* SelectedArm(const LayoutPage& page);

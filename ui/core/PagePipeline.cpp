@@ -352,6 +352,7 @@ void PagePipeline::SolveLayout(LayoutPage& page, std::optional<std::size_t> rais
     page.alternatives.clear();
     page.chosenAlternative = 0;
     page.relaxedSearched = true;
+    page.openedItem = {};
     page.statusText.clear();
     page.blockedReason.clear();
     const ArmModel* armPtr = SelectedArm(page);
@@ -382,8 +383,7 @@ void PagePipeline::SolveLayout(LayoutPage& page, std::optional<std::size_t> rais
     // A target that places every copy leaves no relaxed layout to look for.
     page.relaxedSearched = floor != FloorSolve::Never || first.feasible;
     page.result = page.alternatives[static_cast<std::size_t>(page.chosenAlternative)].result;
-    if (!page.result.feasible && !page.result.notes.isEmpty())
-        page.statusText = page.result.notes.front();
+    page.statusText = ShownStatusNote(page.result);
 }
 
 ClearanceSearch PagePipeline::PageSearch(const LayoutPage& page, const ArmModel& arm,
@@ -440,6 +440,8 @@ bool PagePipeline::ChooseClearanceAlternative(LayoutPage& page, std::int32_t ind
     page.chosenAlternative = index;
     const ClearanceAlternative& chosen = page.alternatives[static_cast<std::size_t>(index)];
     page.result = chosen.result;
+    // The status note speaks of the layout shown: another item's would name other unplaced copies.
+    page.statusText = ShownStatusNote(page.result);
     MeasureLayoutResult(page.result, page.molds, SelectedArm(page));
     const ClearancePair c = PageClearances(page.rules);
     UpdateClearanceStats(page.result, c.minimum, c.target, chosen.evaluationClearanceUm);
@@ -464,7 +466,8 @@ void PagePipeline::UpdateClearanceFrontier(LayoutPage& page)
     view.clearanceItems.clear();
     if (page.alternatives.empty()) {
         view.clearanceItems.push_back(UiText(PageText::SelectArmToEvaluate, calls_.Language()));
-    } else if (page.alternatives.size() == 1) {
+    } else if (page.alternatives.size() == 1 && page.openedItem.count <= 1
+               && page.alternatives.front().evaluationClearanceUm >= PageClearances(page.rules).effective) {
         view.clearanceItems.push_back(FormatClearanceTargetItem(page.alternatives.front(), page.rules,
                                                                 calls_.DisplayUnit(), calls_.Language(),
                                                                 page.relaxedSearched));

@@ -10,6 +10,7 @@
 #include "ui/core/PageStore.h"
 #include "ui/core/SettingsStore.h"
 #include "ui/core/SettingsTab.h"
+#include "ui/core/SettingsTexts.h"
 
 SettingsTabController::SettingsTabController(IControllerCalls& calls, HandlerFlags& flags,
                                              const PageStore& pages, PagePipeline& pipeline,
@@ -51,21 +52,32 @@ void SettingsTabController::ChooseUnit(LengthUnit unit)
     seams_.view.ShowUnitSwitch(unit_);
 }
 
-void SettingsTabController::ApplySettingsClick()
+void SettingsTabController::CommitPendingChoice()
+{
+    if (unit_ == settings_.DisplayUnit())
+        return;
+    if (ApplySettingsClick())
+        return;
+    const UiLanguage language = calls_.Language();
+    seams_.dialogs.ShowMessage(UiText(SettingsText::UnitNotApplied, language)
+                               + SettingsInvalidText(language));
+}
+
+bool SettingsTabController::ApplySettingsClick()
 {
     const std::optional<NumberBoxModel> minBox = seams_.view.ReadNumberBox(
         ControlRef{ControlKind::SettingsControl, 0, static_cast<std::int32_t>(SettingsField::MinClearance)});
     const std::optional<NumberBoxModel> targetBox = seams_.view.ReadNumberBox(ControlRef{
         ControlKind::SettingsControl, 0, static_cast<std::int32_t>(SettingsField::TargetClearance)});
     if (!minBox || !targetBox)
-        return;
+        return false;
     const UiLanguage language = calls_.Language();
     const LengthUnit oldUnit = calls_.DisplayUnit();
     Length minimum = 0;
     Length target = 0;
     if (!ReadLengthBox(*minBox, oldUnit, minimum) || !ReadLengthBox(*targetBox, oldUnit, target)) {
         seams_.view.SetSettingsStatus(SettingsInvalidText(language));
-        return;
+        return false;
     }
     const std::int32_t revision = settings_.Revision();
     QString error;
@@ -85,11 +97,12 @@ void SettingsTabController::ApplySettingsClick()
 
     if (saved) {
         seams_.view.SetSettingsStatus(SettingsAppliedText(after, calls_.DisplayUnit(), language));
-        return;
+        return true;
     }
     seams_.view.SetSettingsStatus(error);
     if (!error.isEmpty())
         seams_.dialogs.ShowMessage(error);
+    return true;
 }
 
 void SettingsTabController::RefreshAfterUnitChange()

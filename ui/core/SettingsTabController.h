@@ -21,7 +21,11 @@ public:
     SettingsTabController& operator=(const SettingsTabController&) = delete;
 
     void RefreshSettingsTab();
-    void ApplySettingsClick();
+    // True when the values were read and stored (a failed save of the file included).
+    bool ApplySettingsClick();
+    // A unit chosen on the switch and not yet applied is applied as Apply does, as typed values are
+    // when the tab is left; when the boxes cannot be read the user is told it was not.
+    void CommitPendingChoice();
     void UnitMmClick();
     void UnitInchClick();
     void RefreshAfterUnitChange();

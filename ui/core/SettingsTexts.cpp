@@ -16,8 +16,9 @@ constexpr UiTextRow<SettingsText> kRows[] = {
     {S::CurrentLead, {u"当前值：", u"Current value: "}},
     {S::AppliedLead, {u"已应用并保存：", u"Applied and saved: "}},
     {S::Invalid, {u"请输入有效的净空数值。", u"Enter valid clearance values."}},
+    {S::UnitNotApplied, {u"所选单位未应用：", u"The chosen unit was not applied: "}},
 };
-static_assert(IsUiTextTable(kRows, S::Invalid));
+static_assert(IsUiTextTable(kRows, S::UnitNotApplied));
 
 }  // namespace
 

@@ -17,6 +17,7 @@ enum class SettingsText : std::uint8_t {
     CurrentLead,
     AppliedLead,
     Invalid,
+    UnitNotApplied,
 };
 
 template <>

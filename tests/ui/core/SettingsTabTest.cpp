@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 const ControlRef kMinBox{ControlKind::SettingsControl, 0,
@@ -85,19 +87,14 @@ TEST_F(SettingsTab, InvalidEntriesChangeNothing)
     EXPECT_EQ(rig.controller.Settings().Revision(), 1);
 }
 
-TEST_F(SettingsTab, UnitSwitchAppliesOnlyWithApplyAndRebuildsQuietly)
+TEST_F(SettingsTab, UnitSwitchAppliesWithApplyAndRebuildsQuietly)
 {
     Apply(QStringLiteral("150"), QStringLiteral("300"));
     const int revision = rig.controller.Settings().Revision();
     rig.controller.UnitInchClick();
     EXPECT_TRUE(rig.view.unitSwitchInches);
     EXPECT_FALSE(rig.settings.qUseInches);
-    // Another tab and back: the switch shows the stored unit again.
-    rig.view.ActivateTab(TabRef{TabKind::MoldData});
-    rig.view.ActivateTab(TabRef{TabKind::Settings});
-    EXPECT_FALSE(rig.view.unitSwitchInches);
 
-    rig.controller.UnitInchClick();
     const int grids = rig.view.gridBuilds;
     const int pageRebuilds = rig.view.listRebuilds[1];
     rig.controller.ApplySettingsClick();  // the boxes still hold millimetres
@@ -127,4 +124,54 @@ TEST_F(SettingsTab, UnitSwitchAppliesOnlyWithApplyAndRebuildsQuietly)
     rig.controller.RefreshSettingsTab();
     EXPECT_EQ(rig.view.settingsTab->applyText, QStringLiteral("应用设置"));
     EXPECT_EQ(rig.view.settingsStatus, QStringLiteral("当前值：最小 150 mm | 目标 300 mm"));
+}
+
+// A unit chosen on the switch and left without Apply is applied as Apply does on every way out of
+// the tab, as typed values are; when the boxes cannot be read it is not, and the user is told.
+TEST_F(SettingsTab, AChosenUnitIsAppliedOnLeavingOrNamedWhenItCannotBe)
+{
+    struct Case {
+        const char* name;
+        QString minimum;  // as the box holds it when the tab is left
+        std::function<void(ControllerRig&)> leave;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"another tab", QStringLiteral("150"),
+         [](ControllerRig& r) { r.view.ActivateTab(TabRef{TabKind::MoldData}); }, true},
+        {"a new page", QStringLiteral("150"), [](ControllerRig& r) { r.controller.NewButtonClick(); }, true},
+        {"the window's close", QStringLiteral("150"),
+         [](ControllerRig& r) { EXPECT_TRUE(r.controller.FormCloseQuery()); }, true},
+        {"another tab, a box unreadable", QStringLiteral("15o"),
+         [](ControllerRig& r) { r.view.ActivateTab(TabRef{TabKind::MoldData}); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig r;
+        r.Start();
+        r.view.ActivateTab(TabRef{TabKind::Settings});
+        r.view.boxes[kMinBox].text = QStringLiteral("150");
+        r.view.boxes[kTargetBox].text = QStringLiteral("300");
+        r.controller.ApplySettingsClick();
+        const std::size_t saves = r.settingsStore.saves.size();
+        r.controller.UnitInchClick();
+        r.view.boxes[kMinBox].text = c.minimum;
+        c.leave(r);
+
+        EXPECT_EQ(r.settings.qUseInches, c.applied);
+        EXPECT_EQ(r.settingsStore.saves.size(), saves + (c.applied ? 1 : 0));
+        EXPECT_EQ(r.settings.solve.clearanceMin, 150000) << "read in the unit they were typed in";
+        if (c.applied) {
+            EXPECT_TRUE(r.settingsStore.saves.back().qUseInches);
+            EXPECT_EQ(r.view.settingsTab->minCaption, QStringLiteral("Minimum allowed clearance (in)"));
+            EXPECT_TRUE(r.dialogs.messages.isEmpty());
+        } else {
+            EXPECT_EQ(r.dialogs.messages,
+                      QStringList{
+                          QStringLiteral("The chosen unit was not applied: Enter valid clearance values.")});
+        }
+        // Back on the tab, the switch shows the unit in force.
+        r.view.ActivateTab(TabRef{TabKind::Settings});
+        EXPECT_EQ(r.view.unitSwitchInches, c.applied);
+    }
 }

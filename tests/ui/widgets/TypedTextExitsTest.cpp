@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -431,6 +432,40 @@ TEST(TypedText, ASettingsBoxIsTakenOrNamedOnEveryWayOut)
                   {},
                   {},
                   {}});
+}
+
+// The unit switched to inch on Settings and left without Apply is applied and saved on the way
+// out, as a typed value is: by a click on another tab, and by the window's close.
+TEST(TypedText, AUnitChosenOnSettingsIsAppliedOnLeaving)
+{
+    for (const Exit exit : {Exit::TabChange, Exit::CloseWindow}) {
+        SCOPED_TRACE(Name(exit));
+        Window w;
+        w.Activate(TabRef{TabKind::Settings});
+        SettingsTabWidget* tab = w.form->SettingsTab();
+        QTest::mouseClick(tab->InchSegment(), Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_EQ(w.Controller().DisplayUnit(), LengthUnit::Millimetre) << "not before the tab is left";
+        if (exit == Exit::TabChange) {
+            QTabBar* bar = w.form->TabControlMain->tabBar();
+            const int other = w.form->TabControlMain->currentIndex() == 0 ? 1 : 0;
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(other).center());
+        } else {
+            w.form->close();
+        }
+        QApplication::processEvents();
+
+        EXPECT_EQ(w.Controller().DisplayUnit(), LengthUnit::Inch);
+        EXPECT_TRUE(
+            w.SettingsFile().contains(QRegularExpression(QStringLiteral("\"qUseInches\"\\s*:\\s*true"))))
+            << w.SettingsFile().toStdString();
+        EXPECT_TRUE(w.dialogs.messages.isEmpty());
+        if (exit == Exit::TabChange) {
+            w.Activate(TabRef{TabKind::Settings});
+            EXPECT_TRUE(tab->StatusLabel()->text().endsWith(QStringLiteral(" in")))
+                << tab->StatusLabel()->text().toStdString();
+        }
+    }
 }
 
 // Each masterdata tab tells of its own list's edits, and a value typed back to what the workbook

@@ -329,10 +329,18 @@ TEST(LayoutDataSheet, RoundTripsEveryFieldOfTheThreeLayoutKinds)
         SavedLayout layout;
         const MasterData* master;
     };
+    SavedLayout relaxed = OffsetArmLayout(md);
+    relaxed.clearance = {.present = true,
+                         .solveClearance = 12500,
+                         .shownClearance = 18250,
+                         .index = 1,
+                         .count = 2,
+                         .relaxedSearched = true};
     const Case cases[] = {
         {"two spiders, straight arm", TwoSpiderLayout(md), &md},
         {"single list, offset arm", OffsetArmLayout(md), &md},
         {"no arm", NoArmLayout(noArms), &noArms},
+        {"offset arm shown at a relaxed clearance", relaxed, &md},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -433,4 +441,65 @@ print(json.dumps({ref: [ws[ref].data_type, ws[ref].value] for ref in ("B4", "D4"
     EXPECT_EQ(got.viewZoom, 1.0f);
     EXPECT_EQ(got.simMajorRpm, 4.0f);
     EXPECT_EQ(got.simMinorRpm, 1.0f);
+}
+
+// The Clearance item shown stands one blank row under the options, a key and a value a row; it is
+// read back only when whole, and a layout that keeps none writes nothing there.
+TEST(LayoutDataSheet, TheClearanceItemShownFollowsTheOptionsAndIsReadOnlyWhole)
+{
+    const MasterData md = Master();
+    SavedLayout layout = TwoSpiderLayout(md);
+    const auto rowOf = [](WrittenSheet& sheet, const QString& key) {
+        for (int r = 0; r < 500; ++r)
+            if (sheet.Text(r, 0) == key)
+                return r;
+        return -1;
+    };
+    {
+        WrittenSheet none(md, layout);
+        const int last = rowOf(none, QStringLiteral("SearchUsePolarRings"));
+        ASSERT_GT(last, 0);
+        for (int r = last + 1; r < last + 10; ++r)
+            EXPECT_TRUE(none.Empty(r, 0) && none.Empty(r, 1)) << "row " << r;
+    }
+    layout.clearance = {.present = true,
+                        .solveClearance = 150000,
+                        .shownClearance = 201500,
+                        .index = 1,
+                        .count = 2,
+                        .relaxedSearched = true};
+    WrittenSheet s(md, layout);
+    const int first = rowOf(s, QStringLiteral("SearchUsePolarRings")) + 2;
+    const std::vector<std::string> rows = SheetLines(s, first + 5, 3);
+    EXPECT_EQ(std::vector<std::string>(rows.end() - 7, rows.end()),
+              (std::vector<std::string>{"", "\"LayoutClearance\"|1", "\"SolveClearanceMm\"|150",
+                                        "\"ShownClearanceMm\"|201.5", "\"ClearanceItem\"|1",
+                                        "\"ClearanceItemCount\"|2", "\"RelaxedSearched\"|1"}));
+
+    QTemporaryDir dir;
+    struct Case {
+        const char* label;
+        std::int32_t index;
+        std::int32_t count;
+        bool kept;
+    } const cases[] = {
+        {"the second of two", 1, 2, true},
+        {"an index past the items", 2, 2, false},
+        {"no items", 0, 0, false},
+        {"more items than a page offers", 0, 65, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SavedLayout written = layout;
+        written.clearance.index = c.index;
+        written.clearance.count = c.count;
+        const QString path = dir.filePath(QString::fromLatin1(c.label) + QStringLiteral(".xlsx"));
+        QString error;
+        ASSERT_TRUE(WriteLayoutFile(path, md, written, {}, &error)) << error.toStdString();
+        SavedLayout got;
+        ASSERT_TRUE(OpenLayoutWorkbook(path, md, got, error)) << error.toStdString();
+        EXPECT_EQ(got.clearance, c.kept ? written.clearance : SavedClearanceItem{});
+        EXPECT_EQ(got.result.upperPlacements, written.result.upperPlacements)
+            << "the layout opens either way";
+    }
 }
