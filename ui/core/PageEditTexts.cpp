@@ -50,8 +50,11 @@ constexpr UiTextRow<PageEditText> kRows[] = {
     // The colour popup.
     {E::SelectColor, {u"选择颜色：", u"Select Color:"}},
     {E::InvalidColorTarget, {u"模具颜色目标无效。", u"Invalid mold color target."}},
+    {E::QuantityOutOfRange,
+     {u"数量 %1 未被采用：数量框只接受 0 到 %2，仍为 %3。",
+      u"Quantity %1 was not taken: a quantity box takes 0 to %2; it stays %3."}},
 };
-static_assert(IsUiTextTable(kRows, E::InvalidColorTarget));
+static_assert(IsUiTextTable(kRows, E::QuantityOutOfRange));
 
 }  // namespace
 

@@ -29,6 +29,8 @@ enum class PageEditText : std::uint8_t {
     NotAvailable,
     SelectColor,
     InvalidColorTarget,
+    // %1 the text typed, %2 the largest quantity a box takes, %3 the quantity kept.
+    QuantityOutOfRange,
 };
 
 template <>

@@ -6,6 +6,7 @@
 
 #include "ui/core/ControllerCalls.h"
 #include "ui/core/MainFormState.h"
+#include "ui/core/PageEditTexts.h"
 #include "ui/core/PageStore.h"
 
 #include "model/ArmGeometry.h"
@@ -40,11 +41,23 @@ void PageEdits::QuantityEditChange(const ControlRef& sender)
     if (!box)
         return;
     const auto row = static_cast<std::size_t>(sender.index);
-    const std::optional<double> typed = ReadQuantityBoxText(*box);
-    const double inForce = page->quantities[row];
-    // A quantity out of range is held at its bound; a text that is no whole number changes nothing.
-    const auto q = static_cast<std::int32_t>(
-        typed ? std::clamp(std::round(*typed), 0.0, static_cast<double>(kMaxRequestQuantity)) : inForce);
+    std::optional<double> typed = ReadQuantityBoxText(*box);
+    const std::int32_t inForce = page->quantities[row];
+    // A whole number outside the box's range is refused, as a text that is no whole number is: cut
+    // to 99, a typed 100 was solved as a request the user never made. The status line says so.
+    if (typed && !(*typed >= 0.0 && *typed <= kMaxRequestQuantity)) {
+        runner_.Refuse(*page,
+                       UiText(PageEditText::QuantityOutOfRange, calls_.Language())
+                           .arg(box->text.trimmed())
+                           .arg(kMaxRequestQuantity)
+                           .arg(inForce),
+                       "");
+        page = pages_.FindMutable(sender.layoutId);
+        if (!page)
+            return;
+        typed.reset();
+    }
+    const std::int32_t q = typed ? static_cast<std::int32_t>(*typed) : inForce;
     if (!typed || box->text != QString::number(q)) {
         ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
         seams_.view.WriteNumberBox(sender, NumberBoxShowing(*box, q));

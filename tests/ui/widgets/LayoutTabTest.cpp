@@ -36,6 +36,7 @@
 
 #include <functional>
 #include <map>
+#include <string_view>
 
 TEST(LayoutTab, StartsWithOneEmptyPageOnTheFirstArm)
 {
@@ -716,7 +717,8 @@ TEST(LayoutTab, EveryNumberBoxKeepsItsRangeAndDecimalsAndARefusedTextChangesNoth
         {"quantity", quantity, "3", "3", requested, 3, "SetQty", 1},
         {"quantity letters", quantity, "abc", "3", requested, 3, "SetQty", 0},
         {"quantity empty", quantity, "", "3", requested, 3, "SetQty", 0},
-        {"quantity held at 99", quantity, "150", "99", requested, 99, "SetQty", 1},
+        {"quantity past 99 refused", quantity, "150", "3", requested, 3, "SetQty", 0},
+        {"quantity below 0 refused", quantity, "-2", "3", requested, 3, "SetQty", 0},
         {"quantity back", quantity, "1", "1", requested, 1, "SetQty", 1},
         {"weight 30", weight, "30", "30", moldWeight, 30, "SetMoldSpec", 1},
         {"weight 12.5", weight, "12,5", "12.5", moldWeight, 12.5, "SetMoldSpec", 1},
@@ -740,6 +742,10 @@ TEST(LayoutTab, EveryNumberBoxKeepsItsRangeAndDecimalsAndARefusedTextChangesNoth
         EXPECT_EQ(c.box->text(), QString::fromUtf8(c.shown));
         EXPECT_DOUBLE_EQ(c.inForce(), c.value);
         EXPECT_EQ(w.Steps(op) - before, c.logged);
+        if (std::string_view(c.what) == "quantity past 99 refused")  // and the status line says why
+            EXPECT_TRUE(tab.StatusLine->text().contains(
+                QStringLiteral("Quantity 150 was not taken: a quantity box takes 0 to 99; it stays 3.")))
+                << tab.StatusLine->text().toStdString();
     }
     w.Shot(QStringLiteral("layout-en-edit-specs-boxes"));
 }
