@@ -359,15 +359,14 @@ bool SetMoldSpec(MainController& controller, const QJsonObject& args, QString& f
     if (StepSpecValueFails(args, "lengthMm", length != kUnread && length >= 0, failure)
         || StepSpecValueFails(args, "widthMm", width != kUnread && width >= 0, failure)
         || StepSpecValueFails(args, "heightMm", height != kUnread && height >= 0, failure)
-        || StepSpecValueFails(args, "weightKg", weightValue.isDouble() && std::isfinite(weightValue.toDouble()),
-                              failure))
+        || StepSpecValueFails(args, "weightKg",
+                              weightValue.isDouble() && std::isfinite(weightValue.toDouble()), failure))
         return false;
-    return ApplyStepMoldSpec(controller, args,
-                             MoldSpecSizes{length == kUnread ? own.length : length,
-                                           width == kUnread ? own.width : width,
-                                           height == kUnread ? own.height : height},
-                             weightValue.isUndefined() ? page->molds[row].weightKg : weightValue.toDouble(),
-                             failure);
+    return ApplyStepMoldSpec(
+        controller, args,
+        MoldSpecSizes{length == kUnread ? own.length : length, width == kUnread ? own.width : width,
+                      height == kUnread ? own.height : height},
+        weightValue.isUndefined() ? page->molds[row].weightKg : weightValue.toDouble(), failure);
 }
 
 // The item of the page's Clearance choice the step names, chosen as the combo's change chooses it.
@@ -380,7 +379,8 @@ bool SetClearanceChoice(MainController& controller, const QJsonObject& args, QSt
     const std::int32_t layoutId = page->layoutId;
     const QJsonValue indexValue = args.value(QStringLiteral("index"));
     const std::int32_t index = JsonGetInt(args, QStringLiteral("index"), -1);
-    if (!indexValue.isDouble() || index < 0 || index >= static_cast<std::int32_t>(page->alternatives.size())) {
+    if (!indexValue.isDouble() || index < 0
+        || index >= static_cast<std::int32_t>(page->alternatives.size())) {
         // The value as the step gives it: a text index must not be named as -1.
         failure =
             QStringLiteral("Replay SetClearanceChoice index %1 is no item of the page's Clearance choice.")

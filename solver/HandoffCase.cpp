@@ -222,12 +222,13 @@ bool CheckOneVerticalEnvelope(const QJsonObject& armObject, const ArmModel& arm,
     const Length envelope = JsonGetLengthUm(armObject, QStringLiteral("rotationEnvelopeDiameterMm"), kAbsent);
     if (!IsOffsetArm(arm) || vertical < 1 || envelope < 1 || vertical == envelope)
         return true;
-    message = QStringLiteral(
-                  "Scheduler layout handoff: \"offsetVertDiameterMm\" of the arm is %1 mm and "
-                  "\"rotationEnvelopeDiameterMm\" %2 mm; an offset arm has one vertical envelope, so give one "
-                  "of them or both alike.")
-                  .arg(FormatLengthText(vertical, LengthUnit::Millimetre),
-                       FormatLengthText(envelope, LengthUnit::Millimetre));
+    message =
+        QStringLiteral(
+            "Scheduler layout handoff: \"offsetVertDiameterMm\" of the arm is %1 mm and "
+            "\"rotationEnvelopeDiameterMm\" %2 mm; an offset arm has one vertical envelope, so give one "
+            "of them or both alike.")
+            .arg(FormatLengthText(vertical, LengthUnit::Millimetre),
+                 FormatLengthText(envelope, LengthUnit::Millimetre));
     return false;
 }
 
@@ -419,7 +420,8 @@ bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, H
         return FailKind(QStringLiteral("armType"), theArm, QJsonValue(armType),
                         "\"Straight\", \"Offset Arm\" or \"L-Arm\"", message);
     result.arm = ReadHandoffArm(armValue.toObject());
-    if (!CheckOneVerticalEnvelope(armValue.toObject(), result.arm, message) || !CheckArmPlannable(result.arm, message))
+    if (!CheckOneVerticalEnvelope(armValue.toObject(), result.arm, message)
+        || !CheckArmPlannable(result.arm, message))
         return false;
 
     const QJsonValue moldsValue = root.value(QStringLiteral("molds"));

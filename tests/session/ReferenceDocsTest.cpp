@@ -57,12 +57,11 @@ bool AnyCellNames(const QStringList& cells, const QString& name)
 TEST(ReferenceDocs, TheHandoffPageHasARowForEveryKeyUnderItsOwner)
 {
     const std::map<QString, QStringList> tables = FirstCellsByHeading(ReadDoc("handoff.md"));
-    const std::map<QString, QString> headingOf = {{QString(), QStringLiteral("The layout (the top-level object)")},
-                                                  {QStringLiteral("layoutSearchProfile"),
-                                                   QStringLiteral("The layout (the top-level object)")},
-                                                  {QStringLiteral("arm"), QStringLiteral("The arm (`arm`)")},
-                                                  {QStringLiteral("molds"),
-                                                   QStringLiteral("A mold (an element of `molds`)")}};
+    const std::map<QString, QString> headingOf = {
+        {QString(), QStringLiteral("The layout (the top-level object)")},
+        {QStringLiteral("layoutSearchProfile"), QStringLiteral("The layout (the top-level object)")},
+        {QStringLiteral("arm"), QStringLiteral("The arm (`arm`)")},
+        {QStringLiteral("molds"), QStringLiteral("A mold (an element of `molds`)")}};
     const std::vector<HandoffKey> keys = HandoffKeys();
     ASSERT_GT(keys.size(), 30u);
     for (const HandoffKey& k : keys) {
@@ -86,7 +85,8 @@ TEST(ReferenceDocs, TheReplayPageHasARowForEveryOperation)
         const QString name = StepOpName(static_cast<StepOp>(i));
         if (name.isEmpty())
             break;
-        EXPECT_TRUE(AnyCellNames(operations->second, name)) << "docs/replay.md has no row for " << name.toStdString();
+        EXPECT_TRUE(AnyCellNames(operations->second, name))
+            << "docs/replay.md has no row for " << name.toStdString();
         ++named;
     }
     EXPECT_GT(named, 25);
@@ -94,7 +94,8 @@ TEST(ReferenceDocs, TheReplayPageHasARowForEveryOperation)
 
 TEST(ReferenceDocs, ACellNamesOnlyWholeNames)
 {
-    EXPECT_TRUE(CellNames(QStringLiteral(" `footprintXMm`, `footprintZMm` "), QStringLiteral("footprintZMm")));
+    EXPECT_TRUE(
+        CellNames(QStringLiteral(" `footprintXMm`, `footprintZMm` "), QStringLiteral("footprintZMm")));
     EXPECT_TRUE(CellNames(QStringLiteral(" `layoutSearchProfile.qUsePolarRings` "),
                           QStringLiteral("qUsePolarRings")));
     EXPECT_FALSE(CellNames(QStringLiteral(" `offsetSpiderDiameterMm` "), QStringLiteral("SpiderDiameterMm")));
