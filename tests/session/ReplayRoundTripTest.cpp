@@ -245,6 +245,17 @@ TEST(ReplayRoundTrip, AnEditWhileACopyIsHeldLogsTheDragFirstAndReplaysToTheSameS
          [](ReplayRig& r) { r.controller.ToolbarButtonClick(ToolbarTag::Undo); },
          {"UndoEdit"},
          true},
+        // A save is a way out: the copy is released first, so the file holds the logged place.
+        {"a save",
+         nullptr,
+         [](ReplayRig& r) {
+             r.dialogs.textAnswers = {QStringLiteral("Held")};
+             r.dialogs.fileAnswers = {QStringLiteral("/plant/out/held.xlsx")};
+             r.controller.SaveButtonClick();
+             ASSERT_EQ(r.workbooks.saves.size(), 1u);
+             EXPECT_EQ(r.workbooks.saves[0].layout.result.upperPlacements, r.P().result.upperPlacements);
+         },
+         {"SaveLayout"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

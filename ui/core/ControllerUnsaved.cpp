@@ -113,6 +113,21 @@ QString MainController::TypedBoxName(const ControlRef& control, UiLanguage langu
     }
 }
 
+void MainController::ReleaseHeldCopies()
+{
+    // A copy held in a pane is released as its button's release would release it, its MoveRect
+    // logged: a save, an open or a close never takes a dragged place the step log does not hold.
+    std::vector<std::int32_t> held;
+    for (const LayoutPage& page : pages_)
+        if (page.dragActive && page.dragSpider)
+            held.push_back(page.layoutId);
+    for (const std::int32_t layoutId : held) {
+        LayoutPage* page = pages_.FindMutable(layoutId);
+        if (page && page->dragActive && page->dragSpider)
+            runner_.ReleaseCopy(*page, *page->dragSpider);
+    }
+}
+
 bool MainController::CommitPendingTyping(TypingExit exit)
 {
     // A box's handler may show a question, which takes the focus from the box; that commit finds
@@ -120,6 +135,7 @@ bool MainController::CommitPendingTyping(TypingExit exit)
     if (committingTyping_ || state_.EndedBySignal || destroyed_)
         return true;
     const ScopedFlag committing(committingTyping_);
+    ReleaseHeldCopies();
     const UiLanguage language = Language();
     QStringList refused;
     for (const TypedText& typed : seams_.view.TypedTexts()) {

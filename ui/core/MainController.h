@@ -230,7 +230,7 @@ public:
     // Every way out (the window's close, Close, Reload, Open, Save, Save Master, a tab change)
     // first commits the text typed into each box without Enter, exactly as Enter would, so a
     // question lists what its Save writes. A text a box refuses is refused as Enter refuses it;
-    // a closing way out then stops and names it: false.
+    // a closing way out then stops and names it: false. A copy held in a pane is released first.
     bool CommitPendingTyping(TypingExit exit) override;
     // A box as the user knows it ("Layout 1, Drum 200 L: quantity"); empty for one no exit names.
     QString TypedBoxName(const ControlRef& control, UiLanguage language) const;
@@ -342,6 +342,8 @@ public:
     }
 
 private:
+    // Releases every copy held in a 2D pane as its button's release would, logging its MoveRect.
+    void ReleaseHeldCopies();
     LayoutPage* MutablePage(std::int32_t layoutId) { return pages_.FindMutable(layoutId); }
     LayoutPage* MutableActivePage() { return pages_.FindMutable(ActiveLayoutId()); }
 
