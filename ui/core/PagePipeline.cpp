@@ -427,11 +427,6 @@ LayoutResult PagePipeline::SolvePageRequest(const LayoutPage& page, const ArmMod
     return memo_.Solve(solver_, call);
 }
 
-std::vector<LayoutResult> PagePipeline::SolvePageCalls(const std::vector<PageSolveCall>& calls)
-{
-    return memo_.SolveAll(solver_, calls, probeMode_);
-}
-
 bool PagePipeline::ChooseClearanceAlternative(LayoutPage& page, std::int32_t index)
 {
     if (index < 0 || index >= static_cast<std::int32_t>(page.alternatives.size())

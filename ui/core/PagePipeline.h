@@ -106,8 +106,6 @@ public:
     // The manual-move solve of drag, move and rotate at the chosen alternative's clearance.
     LayoutResult SolvePageRequest(const LayoutPage& page, const ArmModel& arm,
                                   std::span<const ManualMove> moves);
-    // Several independent page solves at once (memorised; concurrent unless set sequential).
-    std::vector<LayoutResult> SolvePageCalls(const std::vector<PageSolveCall>& calls);
     // The request boxes and value labels from the page's molds and quantities (handlers kept quiet).
     // Only rows whose values differ from what this page's table was last given are written.
     void RefillRequestTable(const LayoutPage& page);
