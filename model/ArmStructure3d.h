@@ -9,6 +9,17 @@
 
 #include <vector>
 
+// The names and the letters the layout workbook's 3D picture draws them under:
+//   ours          picture   what
+//   T             T         spider disc thickness
+//   w             w         collar radius
+//   c             k         collar height
+//   B             C (c)     shaft radius, and the radius the centre bar's octagon edges touch
+//   core          core      core radius
+//   zU, zL        zU, zL    far faces of the upper and lower disc
+//   xBar          x0        outer end of the centre bar
+//   X0 ... b      the same  the offset arm's post, riser beam and bracket
+// and of the input: spiderRadius is R, envelopeRadius E, deadHeight D.
 struct ArmStructure3d {
     double T = 0.0;  // spider disc thickness
 

@@ -122,43 +122,48 @@ void UpdateClearanceStats(LayoutResult& result, Length clearanceMin, Length clea
     result.meetsTarget = result.minimumActualGap >= std::max(clearanceMin, clearanceTarget);
 }
 
-void MeasureLayoutResult(LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel* arm)
+namespace {
+
+// The spider radius from the arm; the envelope radius and the centre dead height only where the
+// solver left them unset, so a solved layout keeps the values it was placed against.
+void MeasureArmRadii(LayoutResult& result, const ArmModel* arm)
 {
-    // 1. Radii and spacing.
-    if (arm) {
-        result.spiderRadius = ArmSpiderDiameter(*arm) / 2;
-        if (result.envelopeRadius <= 0) {
-            const Length m = std::max<Length>(result.spiderRadius, 0);
-            const OffsetArmEnvelope env = IsOffsetArm(*arm)
-                                              ? ComputeOffsetArmEnvelope(*arm, LengthToMillimetres(m))
-                                              : OffsetArmEnvelope{};
-            if (IsOffsetArm(*arm) && IsOffsetArmEnvelopeValid(env))
-                result.envelopeRadius = RoundMillimetres(env.radius, OutOfRange::Zero);
-            else if (arm->rotationEnvelopeDiameter > 0)
-                result.envelopeRadius = std::max(m, arm->rotationEnvelopeDiameter / 2);
-            else
-                result.envelopeRadius = m;
-        }
-        if (result.centerDeadHeight <= 0)
-            result.centerDeadHeight =
-                IsOffsetArm(*arm) ? 0 : std::max<Length>(arm->straightCenterDeadHeight, 0);
-    } else {
+    if (!arm) {
         result.envelopeRadius = std::max<Length>(result.envelopeRadius, 0);
         result.centerDeadHeight = std::max<Length>(result.centerDeadHeight, 0);
+        return;
     }
+    result.spiderRadius = ArmSpiderDiameter(*arm) / 2;
+    if (result.envelopeRadius <= 0) {
+        const Length m = std::max<Length>(result.spiderRadius, 0);
+        const OffsetArmEnvelope env =
+            IsOffsetArm(*arm) ? ComputeOffsetArmEnvelope(*arm, LengthToMillimetres(m)) : OffsetArmEnvelope{};
+        if (IsOffsetArm(*arm) && IsOffsetArmEnvelopeValid(env))
+            result.envelopeRadius = RoundMillimetres(env.radius, OutOfRange::Zero);
+        else if (arm->rotationEnvelopeDiameter > 0)
+            result.envelopeRadius = std::max(m, arm->rotationEnvelopeDiameter / 2);
+        else
+            result.envelopeRadius = m;
+    }
+    if (result.centerDeadHeight <= 0)
+        result.centerDeadHeight = IsOffsetArm(*arm) ? 0 : std::max<Length>(arm->straightCenterDeadHeight, 0);
+}
 
-    // 2. Round flags from the molds.
+// Round flags follow the molds as they stand now; the combined list and the counts follow the lists.
+void RecountPlacements(LayoutResult& result, std::span<const MoldRecord> molds)
+{
     ApplyRoundFlags(result.upperPlacements, molds);
     ApplyRoundFlags(result.lowerPlacements, molds);
     ApplyRoundFlags(result.singlePlacements, molds);
-
-    // 3., 4. Lists and counts.
     RebuildAllPlacementList(result);
     result.upperPlacedCount = static_cast<std::int32_t>(result.upperPlacements.size());
     result.lowerPlacedCount = static_cast<std::int32_t>(result.lowerPlacements.size());
     result.placedCount = CountPlacements(result);
+}
 
-    // 5. Reset.
+// The sums start from nothing, so measuring a result twice gives the same figures.
+void ClearMeasuredSums(LayoutResult& result)
+{
     result.outsideEnvelopeCount = 0;
     result.usedArea = 0.0;
     result.upperUsedArea = 0.0;
@@ -169,66 +174,72 @@ void MeasureLayoutResult(LayoutResult& result, std::span<const MoldRecord> molds
     result.lowerWeightKg = 0.0;
     const double spiderRadiusMm = LengthToMillimetres(result.spiderRadius);
     result.spiderArea = std::numbers::pi * (spiderRadiusMm * spiderRadiusMm);
+}
 
-    // 6. The arm copy that carries the layout's riser.
-    const ArmModel armCopy = arm ? CopyArmWithRiser(*arm, result.offsetArmRiserHeight) : ArmModel();
+// Weight and its first and second moments over the placed copies, in kg and mm.
+struct WeightMoments {
+    double weight = 0.0;
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    double radialSquared = 0.0;
+};
 
-    // 7. Sums.
+// Adds one spider's copies to the side's area and weight, to the moments, and to the count of
+// copies outside the rotation envelope or inside the centre dead zone.
+void MeasureSide(LayoutResult& result, const std::vector<PlacedMold>& list, SpiderSide side,
+                 std::span<const MoldRecord> molds, const ArmModel& arm, WeightMoments& moments)
+{
     const double s = LengthToMillimetres(result.centerDeadHeight);
     const double envelopeRadiusMm = LengthToMillimetres(result.envelopeRadius);
-    double sumW = 0.0;
-    double sumX = 0.0;
-    double sumY = 0.0;
-    double sumZ = 0.0;
-    double sum2 = 0.0;
-    const auto accumulate = [&](const std::vector<PlacedMold>& list, SpiderSide side) {
-        for (const PlacedMold& p : list) {
-            const double width = LengthToMillimetres(p.width);
-            const double area =
-                p.round ? width * width * std::numbers::pi / 4.0 : width * LengthToMillimetres(p.depth);
-            (side == SpiderSide::Upper ? result.upperUsedArea : result.lowerUsedArea) += area;
+    for (const PlacedMold& p : list) {
+        const double width = LengthToMillimetres(p.width);
+        const double area =
+            p.round ? width * width * std::numbers::pi / 4.0 : width * LengthToMillimetres(p.depth);
+        (side == SpiderSide::Upper ? result.upperUsedArea : result.lowerUsedArea) += area;
 
-            double h = 0.0;
-            double w = 0.0;
-            if (ValidMold(molds, p.moldIndex)) {
-                const MoldRecord& mold = molds[static_cast<std::size_t>(p.moldIndex)];
-                h = std::max(LengthToMillimetres(mold.height), 0.0);
-                w = std::max(mold.weightKg, 0.0);
-            }
-            (side == SpiderSide::Upper ? result.upperWeightKg : result.lowerWeightKg) += w;
-
-            const double x = LengthToMillimetres(p.x);
-            const double y = LengthToMillimetres(p.y);
-            sumW += w;
-            sumX += ScaledLengthToMillimetres(w, p.x);
-            sumY += ScaledLengthToMillimetres(w, p.y);
-            sumZ += w * MoldCentreZ(side, armCopy, s, h);
-            sum2 += w * (x * x + y * y);
-
-            double zLow = 0.0;
-            double zHigh = 0.0;
-            MoldZRange(side, armCopy, s, h, zLow, zHigh);
-            if (!FitsRotationEnvelope(p, side, zLow, zHigh, armCopy, envelopeRadiusMm)) {
-                ++result.outsideEnvelopeCount;
-                continue;
-            }
-            if (s > 0.0 && IntrudesCentreDeadZone(p, side, s, molds))
-                ++result.outsideEnvelopeCount;
+        double h = 0.0;
+        double w = 0.0;
+        if (ValidMold(molds, p.moldIndex)) {
+            const MoldRecord& mold = molds[static_cast<std::size_t>(p.moldIndex)];
+            h = std::max(LengthToMillimetres(mold.height), 0.0);
+            w = std::max(mold.weightKg, 0.0);
         }
-    };
-    accumulate(result.upperPlacements, SpiderSide::Upper);
-    accumulate(result.lowerPlacements, SpiderSide::Lower);
+        (side == SpiderSide::Upper ? result.upperWeightKg : result.lowerWeightKg) += w;
 
-    // 8. - 11.
+        const double x = LengthToMillimetres(p.x);
+        const double y = LengthToMillimetres(p.y);
+        moments.weight += w;
+        moments.x += ScaledLengthToMillimetres(w, p.x);
+        moments.y += ScaledLengthToMillimetres(w, p.y);
+        moments.z += w * MoldCentreZ(side, arm, s, h);
+        moments.radialSquared += w * (x * x + y * y);
+
+        double zLow = 0.0;
+        double zHigh = 0.0;
+        MoldZRange(side, arm, s, h, zLow, zHigh);
+        if (!FitsRotationEnvelope(p, side, zLow, zHigh, arm, envelopeRadiusMm)) {
+            ++result.outsideEnvelopeCount;
+            continue;
+        }
+        if (s > 0.0 && IntrudesCentreDeadZone(p, side, s, molds))
+            ++result.outsideEnvelopeCount;
+    }
+}
+
+// Utilisation against the arm's spiders (one on an offset arm, two on a straight one), and the
+// centre of gravity from the moments; an empty layout stands balanced at the origin.
+void SetUtilisationAndBalance(LayoutResult& result, const ArmModel& arm, const WeightMoments& moments)
+{
     result.usedArea = result.upperUsedArea + result.lowerUsedArea;
-    const double spiders = IsOffsetArm(armCopy) ? 1.0 : 2.0;
+    const double spiders = IsOffsetArm(arm) ? 1.0 : 2.0;
     const double armArea = spiders * result.spiderArea;
     result.spiderUtilization = armArea <= 0.0 ? 0.0 : result.usedArea / armArea;
-    result.secondMoment = sum2;
-    if (sumW > 0.0) {
-        result.centerOfGravityX = sumX / sumW;
-        result.centerOfGravityY = sumY / sumW;
-        result.axialOffset = sumZ / sumW;
+    result.secondMoment = moments.radialSquared;
+    if (moments.weight > 0.0) {
+        result.centerOfGravityX = moments.x / moments.weight;
+        result.centerOfGravityY = moments.y / moments.weight;
+        result.axialOffset = moments.z / moments.weight;
         result.planarOffset = std::sqrt(result.centerOfGravityX * result.centerOfGravityX
                                         + result.centerOfGravityY * result.centerOfGravityY);
         result.centerOfGravity3dOffset =
@@ -240,6 +251,21 @@ void MeasureLayoutResult(LayoutResult& result, std::span<const MoldRecord> molds
         result.planarOffset = 0.0;
         result.centerOfGravity3dOffset = 0.0;
     }
+}
+
+}  // namespace
+
+void MeasureLayoutResult(LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel* arm)
+{
+    MeasureArmRadii(result, arm);
+    RecountPlacements(result, molds);
+    ClearMeasuredSums(result);
+    // Heights and the envelope test see the riser this layout was solved with.
+    const ArmModel armCopy = arm ? CopyArmWithRiser(*arm, result.offsetArmRiserHeight) : ArmModel();
+    WeightMoments moments;
+    MeasureSide(result, result.upperPlacements, SpiderSide::Upper, molds, armCopy, moments);
+    MeasureSide(result, result.lowerPlacements, SpiderSide::Lower, molds, armCopy, moments);
+    SetUtilisationAndBalance(result, armCopy, moments);
 }
 
 double SuggestedBalanceWeight(const LayoutResult& result, SpiderSide& side)

@@ -57,11 +57,6 @@ IViewHost& View(MainController& controller)
     return controller.Seams().view;
 }
 
-void Activate(MainController& controller, std::int32_t layoutId)
-{
-    View(controller).ActivateTab(TabRef{TabKind::Layout, layoutId});
-}
-
 ReplayFolders Folders(const MainController& controller, const ReplayEnvironment& env)
 {
     return ReplayFolders{controller.State().ReplayFolder, env.sessionDir};
@@ -96,7 +91,7 @@ const LayoutPage* ActivatedPage(MainController& controller, const QJsonObject& a
         failure = QString::fromLatin1(notFound);
         return nullptr;
     }
-    Activate(controller, layoutId);
+    ActivateLayoutPage(controller, layoutId);
     const LayoutPage* page = controller.FindPage(layoutId);  // the tab change may have run handlers
     if (!page)
         failure = QString::fromLatin1(notFound);
@@ -240,7 +235,7 @@ bool SetQty(MainController& controller, const QJsonObject& args, QString& failur
         failure = QStringLiteral("Replay SetQty target is invalid.");
         return false;
     }
-    Activate(controller, layoutId);
+    ActivateLayoutPage(controller, layoutId);
     {
         const ScopedFlag quiet = controller.QuietHandlers();
         WriteBox(controller, box, qty);
@@ -278,7 +273,7 @@ bool SelectArm(MainController& controller, const QJsonObject& args, QString& fai
         failure = QStringLiteral("Replay arm selection is invalid.");
         return false;
     }
-    Activate(controller, layoutId);
+    ActivateLayoutPage(controller, layoutId);
     controller.ArmRadioChange(ControlRef{ControlKind::ArmRow, layoutId, index, 0});
     page = controller.FindPage(layoutId);
     if (page && page->selectedArm == index)
@@ -301,7 +296,7 @@ bool ApplyStepMoldSpec(MainController& controller, const QJsonObject& args, cons
     const bool circle = JsonGetBool(args, QStringLiteral("circle"), page->molds[row].round);
     const Length expectedLength = circle ? std::max(length, width) : length;
     const Length expectedWidth = circle ? std::max(length, width) : width;
-    Activate(controller, layoutId);
+    ActivateLayoutPage(controller, layoutId);
     {
         const ScopedFlag quiet = controller.QuietHandlers();
         // A round mold's boxes both show its diameter, the larger side.

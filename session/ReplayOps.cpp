@@ -42,11 +42,6 @@ double DistanceSquared(const PlacedMold& copy, const ReplayRect& centre)
     return dx * dx + dy * dy;
 }
 
-void ActivatePage(MainController& controller, std::int32_t layoutId)
-{
-    controller.Seams().view.ActivateTab(TabRef{TabKind::Layout, layoutId});
-}
-
 // The selected copy may only move to a place of the same mold with the same footprint, turned or not.
 bool IsSameFootprint(const PlacedMold& selected, const PlacedMold& target)
 {
@@ -259,7 +254,7 @@ bool ReplaySelectRect(MainController& controller, std::int32_t layoutId, std::op
         failure = QStringLiteral("Replay rect op requires a 2D view.");
         return false;
     }
-    ActivatePage(controller, layoutId);
+    ActivateLayoutPage(controller, layoutId);
     const LayoutPage* page = controller.FindPage(layoutId);
     if (!page) {
         failure = QStringLiteral("Replay could not find target layout.");
@@ -405,4 +400,9 @@ bool ReplayRectOp(MainController& controller, StepOp op, const QJsonObject& args
     controller.MoveRectToOtherSpider(layoutId, target);
     const LayoutPage* page = controller.FindPage(layoutId);
     return page && CheckRectPosition(*page, target, to, moldIndex, QStringLiteral("MoveRectToPane"), failure);
+}
+
+void ActivateLayoutPage(MainController& controller, std::int32_t layoutId)
+{
+    controller.Seams().view.ActivateTab(TabRef{TabKind::Layout, layoutId});
 }

@@ -21,6 +21,10 @@
 #include <optional>
 #include <vector>
 
+// Brings the page's tab to the front, as a click on it does, before a step acts on the page: its
+// handlers see the page they would see in the window.
+void ActivateLayoutPage(MainController& controller, std::int32_t layoutId);
+
 // One rectangle argument of a step. Keys "iLayoutMold" or "moldIndex", "xMm", "yMm", "wMm", "hMm"
 // (millimetres; when a key is absent its recorded "xUm", "yUm", "wUm", "hUm" form, which the step log
 // writes in millimetres too) and "rot90".

@@ -9,6 +9,10 @@
 inline constexpr Length kRequestLengthBoxMaximum = 99999000;
 inline constexpr Length kRequestLengthBoxStep = 1000;
 
+// An edited weight is kept to a tenth of a kilogram, so two weights closer than this are the same
+// and an edit that lands on the stored one changes nothing.
+inline constexpr double kWeightChangedToleranceKg = 1e-4;
+
 // Decimals a length box shows: 3 for millimetres, 5 for inches.
 std::int32_t LengthBoxDecimals(LengthUnit unit);
 

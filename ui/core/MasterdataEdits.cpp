@@ -275,7 +275,7 @@ EditResult ApplyMoldEdit(MoldRecord& mold, MasterdataField field, const NumberBo
         // makes a mold unplannable.
         if (weight <= 0)
             return Refused(EditRefusal::NoWeight);
-        if (std::abs(weight - mold.weightKg) <= 1e-4)
+        if (std::abs(weight - mold.weightKg) <= kWeightChangedToleranceKg)
             return {EditOutcome::Unchanged};
         break;
     }

@@ -163,7 +163,8 @@ void PageEdits::MoldSpecEditChange(const ControlRef& sender)
         weight = ReadNumberBoxValue(*box).value_or(weight);  // a refused text leaves the weight as it was
     weight = std::round(std::max(weight, 0.0) * 10.0) / 10.0;
 
-    if (MoldSpecSizes{length, width, height} == shown && std::abs(weight - mold.weightKg) <= 1e-4) {
+    if (MoldSpecSizes{length, width, height} == shown
+        && std::abs(weight - mold.weightKg) <= kWeightChangedToleranceKg) {
         pipeline_.RefillRequestTable(*page);  // the boxes show the values in force again, not a refused text
         return;
     }

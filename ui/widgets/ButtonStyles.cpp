@@ -28,15 +28,16 @@ void BuildButtonStyle(ButtonStyleBook* book, const QString& name, std::uint32_t 
 ButtonStyleBook MakeButtonStyleBook()
 {
     ButtonStyleBook book;
-    BuildButtonStyle(&book, kDefaultButtonStyleName, 0xFFFFFFFF, 0xFFEEF4F8, 0xFF4F7893, 2, 0xFF365B73);
-    BuildButtonStyle(&book, QStringLiteral("vmsecondarybutton"), 0xFFFFFFFF, 0xFFEEF4F8, 0xFF4F7893, 2,
-                     0xFF365B73);
+    BuildButtonStyle(&book, kDefaultButtonStyleName, kWhiteColour, kPaleFillColour, kAccentColour, 2,
+                     kSlateColour);
+    BuildButtonStyle(&book, QStringLiteral("vmsecondarybutton"), kWhiteColour, kPaleFillColour, kAccentColour,
+                     2, kSlateColour);
     BuildButtonStyle(&book, QStringLiteral("vmprimarybutton"), 0xFFF9A800, 0xFFFFB822, 0xFFB85C00, 2,
-                     0xFF17212A);
-    BuildButtonStyle(&book, QStringLiteral("vmquietbutton"), 0xFFEEF4F8, 0xFFFFFFFF, 0xFFC9D5DE, 1,
-                     0xFF365B73);
-    BuildButtonStyle(&book, QStringLiteral("vmselectednavbutton"), 0xFF1D4E6B, 0xFF365B73, 0xFF1D4E6B, 2,
-                     0xFFFFFFFF);
+                     kInkColour);
+    BuildButtonStyle(&book, QStringLiteral("vmquietbutton"), kPaleFillColour, kWhiteColour,
+                     kQuietBorderColour, 1, kSlateColour);
+    BuildButtonStyle(&book, QStringLiteral("vmselectednavbutton"), kHeadingColour, kSlateColour,
+                     kHeadingColour, 2, kWhiteColour);
     return book;
 }
 
@@ -54,12 +55,12 @@ QString ButtonRoleStyleName(ButtonRole role)
 std::uint32_t ButtonRoleFontColour(ButtonRole role)
 {
     switch (role) {
-    case ButtonRole::Primary: return 0xFF17212A;
-    case ButtonRole::Quiet: return 0xFF365B73;
-    case ButtonRole::SelectedNavigation: return 0xFFFFFFFF;
+    case ButtonRole::Primary: return kInkColour;
+    case ButtonRole::Quiet: return kSlateColour;
+    case ButtonRole::SelectedNavigation: return kWhiteColour;
     case ButtonRole::Secondary: break;
     }
-    return 0xFF1D4E6B;
+    return kHeadingColour;
 }
 
 std::uint32_t BlendArgb(std::uint32_t from, std::uint32_t to, double t)

@@ -4,6 +4,7 @@
 // checked without painting.
 
 #include "ui/core/ButtonRole.h"
+#include "ui/widgets/Palette.h"
 
 #include <QString>
 
@@ -27,17 +28,16 @@ inline const QString kDefaultButtonStyleName = QStringLiteral("buttonstyle");
 inline constexpr double kButtonCornerRadius = 4;
 inline constexpr double kButtonTextMarginX = 5;
 inline constexpr double kButtonTextMarginY = 2;
-inline constexpr std::uint32_t kButtonGlowColour = 0xFF17212A;
+inline constexpr std::uint32_t kButtonGlowColour = kInkColour;
 inline constexpr double kButtonGlowSoftness = 0.35;
 inline constexpr double kButtonGlowOpacity = 0.24;
-inline constexpr std::uint32_t kButtonFocusColour = 0xFF4F7893;
+inline constexpr std::uint32_t kButtonFocusColour = kAccentColour;
 inline constexpr double kButtonFocusThickness = 2;
 inline constexpr std::int32_t kButtonHoverFadeMs = 120;
 inline constexpr std::int32_t kButtonFocusFadeMs = 120;
 inline constexpr std::int32_t kButtonDisabledFadeMs = 80;
 inline constexpr double kButtonDisabledOpacity = 0.55;
 
-inline constexpr std::uint32_t kHeadingColour = 0xFF1D4E6B;
 inline constexpr int kHeadingFontPixelSize = 15;
 
 // The styles of one window, found by name; the first added under a name wins.

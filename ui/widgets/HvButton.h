@@ -75,5 +75,5 @@ void RegisterButtonStyles(QWidget* form);
 // role's style is not restyled. Other buttons only take the font colour. Nothing without a control.
 void ApplyButtonRole(QWidget* control, ButtonRole role);
 
-// The heading look: colour 0xFF1D4E6B, 15 pixels. Nothing without a label.
+// The heading look: kHeadingColour, 15 pixels. Nothing without a label.
 void ApplyHeadingStyle(QLabel* label);

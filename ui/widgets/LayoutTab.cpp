@@ -7,6 +7,7 @@
 #include "ui/core/RequestBoxes.h"
 #include "ui/panes/PagePanes.h"
 #include "ui/widgets/NumberBox.h"
+#include "ui/widgets/Palette.h"
 #include "ui/widgets/WidgetTexts.h"
 
 #include <QAbstractItemView>
@@ -67,9 +68,8 @@ const QString kWhatIfBoxSheet = QStringLiteral(
 constexpr int kValueCellSlack = 9;
 // A combo list's frame and its items' inner margins.
 constexpr int kComboListSlack = 24;
-constexpr std::uint32_t kCardStroke = 0xFF4F7893;
 constexpr std::uint32_t kEvenStripe = 0xFFF8FBFD;
-constexpr std::uint32_t kOddStripe = 0xFFFFFFFF;
+constexpr std::uint32_t kOddStripe = kWhiteColour;
 constexpr std::uint32_t kStripeStroke = 0xFFE2E8EE;
 constexpr std::uint32_t kValueLabelColour = 0xFF334155;
 constexpr std::uint32_t kLegendColour = 0xFF64748B;
@@ -221,8 +221,8 @@ MouseButton ButtonOf(Qt::MouseButton button)
 
 void PaintMessage(QPainter& painter, QSize size, const QString& text)
 {
-    painter.fillRect(QRect(QPoint(0, 0), size), QColor::fromRgba(0xFFFFFFFF));
-    painter.setPen(QColor::fromRgba(0xFF696969));
+    painter.fillRect(QRect(QPoint(0, 0), size), QColor::fromRgba(kWhiteColour));
+    painter.setPen(QColor::fromRgba(kMutedColour));
     painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, text);
 }
 
@@ -280,7 +280,7 @@ LayoutTab::LayoutTab(MainController& controller, const LayoutPage& page, QWidget
     setObjectName(QStringLiteral("LayoutPage%1").arg(page.layoutId));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(0xFFF4F7F8));
+    palette.setColor(QPalette::Window, QColor::fromRgba(kTabBackgroundColour));
     setPalette(palette);
     BuildControls();
     RebuildLists(page);
@@ -308,14 +308,14 @@ void LayoutTab::BuildControls()
     pageContent_->setAutoFillBackground(false);  // set by setWidget
     viewArea_ = new QWidget(pageContent_);
     requestArea_ = new QWidget(pageContent_);
-    requestCard_ = MakeFrame(requestArea_, QStringLiteral("requestCard"), 0xFFFFFFFF, kCardStroke, 4, 2);
-    armCard_ = MakeFrame(requestArea_, QStringLiteral("armCard"), 0xFFFFFFFF, kCardStroke, 4, 2);
+    requestCard_ = MakeFrame(requestArea_, QStringLiteral("requestCard"), kWhiteColour, kAccentColour, 4, 2);
+    armCard_ = MakeFrame(requestArea_, QStringLiteral("armCard"), kWhiteColour, kAccentColour, 4, 2);
 
     // Request card: status header, spec-override bar, request table.
     auto* requestLayout = new QVBoxLayout(requestCard_);
     requestLayout->setContentsMargins(10, 10, 10, 10);
     requestLayout->setSpacing(4);
-    statusBadge_ = MakeFrame(requestCard_, QStringLiteral("statusBadge"), 0xFFF0F4F8, 0xFFD5DDE6, 6);
+    statusBadge_ = MakeFrame(requestCard_, QStringLiteral("statusBadge"), 0xFFF0F4F8, kSoftBorderColour, 6);
     statusBadge_->setFixedHeight(30);
     auto* header = new QHBoxLayout(statusBadge_);
     header->setContentsMargins(10, 0, 8, 0);
@@ -414,7 +414,7 @@ void LayoutTab::BuildControls()
                      [this] { controller_.ClearanceComboChange(Ref(ControlKind::ClearanceCombo)); });
 
     // The arm information panel floats over the arm card.
-    armInfoPanel_ = MakeFrame(this, QStringLiteral("armInfoPanel"), 0xFFF7FAFD, 0xFFD5DDE6, 6);
+    armInfoPanel_ = MakeFrame(this, QStringLiteral("armInfoPanel"), 0xFFF7FAFD, kSoftBorderColour, 6);
     armInfoPanel_->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* infoLayout = new QVBoxLayout(armInfoPanel_);
     infoLayout->setContentsMargins(10, 8, 10, 8);
@@ -428,14 +428,14 @@ void LayoutTab::BuildControls()
 
     // The three pane cards.
     const auto makePaneCard = [&](const QString& name, const QString& heading, PaneBox*& box) {
-        QFrame* card = MakeFrame(viewArea_, name, 0xFFFFFFFF, kCardStroke, 4, 2);
+        QFrame* card = MakeFrame(viewArea_, name, kWhiteColour, kAccentColour, 4, 2);
         auto* layout = new QVBoxLayout(card);
         layout->setContentsMargins(10, 8, 10, 10);
         layout->setSpacing(6);
         auto* title = MakeLabel(card, heading, 0, Qt::AlignLeft | Qt::AlignVCenter);
         title->setFixedHeight(20);
         title->setFont(bold);
-        SetTextColour(title, 0xFF1D4E6B);
+        SetTextColour(title, kHeadingColour);
         box = new PaneBox(card);
         box->setObjectName(name + QStringLiteral("Box"));
         layout->addWidget(title);

@@ -4,6 +4,7 @@
 #include "ui/widgets/LayoutTab.h"
 #include "ui/widgets/MasterdataEditor.h"
 #include "ui/widgets/NumberBox.h"
+#include "ui/widgets/Palette.h"
 
 #include <QAction>
 #include <QBackingStore>
@@ -202,7 +203,8 @@ void THvMainForm::AddPageTab(const LayoutPage& page)
     };
     pageRoots_[page.layoutId] = root;
     TabControlMain->addTab(root, page.layoutName);
-    TabControlMain->tabBar()->setTabTextColor(TabControlMain->indexOf(root), QColor::fromRgba(0xFF1D4E6B));
+    TabControlMain->tabBar()->setTabTextColor(TabControlMain->indexOf(root),
+                                              QColor::fromRgba(kHeadingColour));
 }
 
 void THvMainForm::RemovePageTab(std::int32_t layoutId)

@@ -8,6 +8,7 @@
 #include "ui/core/SettingsTexts.h"
 #include "ui/widgets/MasterdataEditor.h"
 #include "ui/widgets/NumberBox.h"
+#include "ui/widgets/Palette.h"
 #include "ui/widgets/SettingsTabWidget.h"
 #include "ui/widgets/WidgetTexts.h"
 
@@ -16,8 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr std::uint32_t kTabTextColour = 0xFF1D4E6B;
 
 QWidget* MakeEditorPage()
 {
@@ -37,7 +36,7 @@ void THvMainForm::BuildSettingsTab()
     settingsPage_->layout()->addWidget(settingsTab_);
     const int index =
         TabControlMain->addTab(settingsPage_, UiText(SettingsText::TabCaption, controller_->Language()));
-    TabControlMain->tabBar()->setTabTextColor(index, QColor::fromRgba(kTabTextColour));
+    TabControlMain->tabBar()->setTabTextColor(index, QColor::fromRgba(kHeadingColour));
 }
 
 void THvMainForm::BuildMasterdataTabs()
@@ -51,8 +50,8 @@ void THvMainForm::BuildMasterdataTabs()
     moldDataPage_->layout()->addWidget(masterdataEditor_);
     const int mold = TabControlMain->addTab(moldDataPage_, UiText(WidgetText::MoldDataTab, language));
     const int arm = TabControlMain->addTab(armDataPage_, UiText(WidgetText::ArmDataTab, language));
-    TabControlMain->tabBar()->setTabTextColor(mold, QColor::fromRgba(kTabTextColour));
-    TabControlMain->tabBar()->setTabTextColor(arm, QColor::fromRgba(kTabTextColour));
+    TabControlMain->tabBar()->setTabTextColor(mold, QColor::fromRgba(kHeadingColour));
+    TabControlMain->tabBar()->setTabTextColor(arm, QColor::fromRgba(kHeadingColour));
 }
 
 void THvMainForm::FollowMasterdataTab()

@@ -8,6 +8,7 @@
 #include "ui/widgets/HvButton.h"
 #include "ui/widgets/LayoutTab.h"
 #include "ui/widgets/NumberBox.h"
+#include "ui/widgets/Palette.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr std::uint32_t kToolbarText = 0xFF365B73;
 constexpr int kStripMargin = 4;
 
 void SetLabelColour(QWidget* widget, std::uint32_t argb)
@@ -37,7 +37,7 @@ void THvMainForm::BuildHeaderToolBar()
         "spacing:0px;padding:0px;}"));
     ToolBarLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ToolBarLabel->setContentsMargins(8, 0, 10, 0);
-    SetLabelColour(ToolBarLabel, kToolbarText);
+    SetLabelColour(ToolBarLabel, kSlateColour);
 
     toolbarLayout_ = BuildToolbarLayout(controller_->Language());
     toolbarItems_.clear();
@@ -75,7 +75,7 @@ void THvMainForm::BuildHeaderToolBar()
             auto* label = new QLabel(item.caption, ToolbarStrip);
             label->setAlignment(item.kind == ToolbarItemKind::Separator ? Qt::AlignCenter
                                                                         : Qt::AlignLeft | Qt::AlignVCenter);
-            SetLabelColour(label, item.kind == ToolbarItemKind::Separator ? 0xFF4F7893 : kToolbarText);
+            SetLabelColour(label, item.kind == ToolbarItemKind::Separator ? kAccentColour : kSlateColour);
             widget = label;
             break;
         }
@@ -101,7 +101,7 @@ void THvMainForm::BuildHeaderToolBar()
         }
         case ToolbarItemKind::EditSpecsCheck: {
             EditSpecsCheck = new QCheckBox(item.caption, ToolbarStrip);
-            SetLabelColour(EditSpecsCheck, kToolbarText);
+            SetLabelColour(EditSpecsCheck, kSlateColour);
             QObject::connect(EditSpecsCheck, &QCheckBox::toggled, this,
                              [this](bool checked) { controller_->EditSpecsToggleChange(checked); });
             widget = EditSpecsCheck;

@@ -8,6 +8,7 @@
 #include "ui/core/PageStatus.h"
 #include "ui/widgets/HvButton.h"
 #include "ui/widgets/NumberBox.h"
+#include "ui/widgets/Palette.h"
 #include "ui/widgets/WidgetTexts.h"
 
 #include <QHBoxLayout>
@@ -24,11 +25,6 @@
 
 namespace {
 
-constexpr std::uint32_t kTabBackground = 0xFFF4F7F8;
-constexpr std::uint32_t kCardFill = 0xFFEEF4F8;
-constexpr std::uint32_t kCardStroke = 0xFF4F7893;
-constexpr std::uint32_t kStatusColour = 0xFF365B73;
-constexpr std::uint32_t kMutedColour = 0xFF696969;
 constexpr std::uint32_t kRefusedColour = kBlockedLineColour;
 // A leading cell's or a label's room beyond its text.
 constexpr int kLeadingSlack = 8;
@@ -284,8 +280,8 @@ void CardFrame::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(ArgbColour(kCardStroke), 2));
-    painter.setBrush(ArgbColour(kCardFill));
+    painter.setPen(QPen(ArgbColour(kAccentColour), 2));
+    painter.setBrush(ArgbColour(kPaleFillColour));
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
 }
 
@@ -294,7 +290,7 @@ QWidget* MakeTabBackground(QWidget* parent)
     auto* page = new QWidget(parent);
     page->setAutoFillBackground(true);
     QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, ArgbColour(kTabBackground));
+    palette.setColor(QPalette::Window, ArgbColour(kTabBackgroundColour));
     page->setPalette(palette);
     return page;
 }
@@ -323,7 +319,7 @@ MasterdataEditor::MasterdataEditor(MainController& controller, QWidget* parent)
     statusLabel_ = new QLabel(topBar);
     statusLabel_->setObjectName(QStringLiteral("MasterdataStatusLabel"));
     statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    SetTextColour(statusLabel_, kStatusColour);
+    SetTextColour(statusLabel_, kSlateColour);
     // A refusal may be longer than the bar: it wraps, and never widens the window.
     statusLabel_->setWordWrap(true);
     statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -403,7 +399,7 @@ QWidget* MasterdataEditor::BuildGroup(const MasterdataGroupView& group, QWidget*
         QFont font = title->font();
         font.setBold(true);
         title->setFont(font);
-        SetTextColour(title, 0xFF1D4E6B);
+        SetTextColour(title, kHeadingColour);
         layout->addWidget(title);
     }
 
@@ -642,7 +638,7 @@ void MasterdataEditor::ShowStatus(const MasterdataStatusView& status)
 {
     statusLabel_->setText(status.text);
     statusLabel_->setToolTip(status.refused ? status.text : QString());
-    SetTextColour(statusLabel_, status.refused ? kRefusedColour : kStatusColour);
+    SetTextColour(statusLabel_, status.refused ? kRefusedColour : kSlateColour);
     saveButton_->setText(status.saveCaption);
     saveButton_->setEnabled(status.saveEnabled);
 }
@@ -651,7 +647,7 @@ void MasterdataEditor::SetStatusText(const QString& text)
 {
     statusLabel_->setText(text);
     statusLabel_->setToolTip(QString());
-    SetTextColour(statusLabel_, kStatusColour);
+    SetTextColour(statusLabel_, kSlateColour);
 }
 
 void MasterdataEditor::RepaintPreview()

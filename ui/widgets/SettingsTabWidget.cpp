@@ -5,6 +5,7 @@
 #include "ui/widgets/HvButton.h"
 #include "ui/widgets/MasterdataEditor.h"
 #include "ui/widgets/NumberBox.h"
+#include "ui/widgets/Palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,9 +39,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(ArgbColour(selected_ ? 0xFF1D4E6B : 0xFFFFFFFF));
+        painter.setBrush(ArgbColour(selected_ ? kHeadingColour : kWhiteColour));
         painter.drawRoundedRect(QRectF(rect()), 3, 3);
-        painter.setPen(ArgbColour(selected_ ? 0xFFFFFFFF : 0xFF365B73));
+        painter.setPen(ArgbColour(selected_ ? kWhiteColour : kSlateColour));
         painter.drawText(rect(), Qt::AlignCenter, caption_);
     }
     void mousePressEvent(QMouseEvent* event) override
@@ -65,8 +66,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(ArgbColour(0xFFC9D5DE), 1));
-        painter.setBrush(ArgbColour(0xFFEEF4F8));
+        painter.setPen(QPen(ArgbColour(kQuietBorderColour), 1));
+        painter.setBrush(ArgbColour(kPaleFillColour));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     }
 };
@@ -159,7 +160,7 @@ SettingsTabWidget::SettingsTabWidget(MainController& controller, QWidget* parent
     statusLabel_->setFixedHeight(28);
     statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QPalette palette = statusLabel_->palette();
-    palette.setColor(QPalette::WindowText, ArgbColour(0xFF365B73));
+    palette.setColor(QPalette::WindowText, ArgbColour(kSlateColour));
     statusLabel_->setPalette(palette);
     column->addWidget(statusLabel_);
     column->addStretch(1);
