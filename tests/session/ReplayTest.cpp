@@ -106,9 +106,9 @@ TEST(Replay, FailureTable)
         {"arm of another kind",
          R"({"stepId":12,"type":"UiOp","op":"SelectArm","args":{"layoutId":1,"model":"RS-3000","armType":"OffsetArm"}})",
          "Replay arm selection is invalid.", 12, "SelectArm"},
-        {"spec without weight",
-         R"({"stepId":13,"type":"UiOp","op":"SetMoldSpec","args":{"layoutId":1,"moldIndex":0,"lengthMm":500,"widthMm":400,"heightMm":300}})",
-         "Replay SetMoldSpec target is invalid.", 13, "SetMoldSpec"},
+        {"spec with a weight that is no number",
+         R"({"stepId":13,"type":"UiOp","op":"SetMoldSpec","args":{"layoutId":1,"moldIndex":0,"lengthMm":500,"widthMm":400,"heightMm":300,"weightKg":"heavy"}})",
+         "Replay SetMoldSpec weightKg must be a number from 0 up, not \"heavy\".", 13, "SetMoldSpec"},
         {"speed", R"({"stepId":14,"type":"UiOp","op":"Set3dSimSpeed","args":{"layoutId":1,"majorRpm":5}})",
          "Replay could not find 3D simulation speed controls.", 14, "Set3dSimSpeed"},
         {"no such layout", R"({"stepId":2,"type":"UiOp","op":"CloseLayout","args":{"layoutId":7}})",
@@ -533,9 +533,15 @@ TEST(Replay, RequestEditsGoThroughTheirHandlers)
         R"({"stepId":1,"type":"UiOp","op":"SelectArm","args":{"layoutId":1,"model":"RS-3000"}}
 {"stepId":2,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":2,"qty":2}}
 {"stepId":3,"type":"UiOp","op":"SetMoldSpec","args":{"layoutId":1,"moldIndex":3,"lengthMm":500,"widthMm":400,"heightMm":300,"weightKg":12.5,"circle":true}}
-{"stepId":4,"type":"UiOp","op":"SetMoldColor","args":{"layoutId":1,"moldIndex":1,"color":"#00FF00"}})";
+{"stepId":4,"type":"UiOp","op":"SetMoldColor","args":{"layoutId":1,"moldIndex":1,"color":"#00FF00"}}
+{"stepId":5,"type":"UiOp","op":"SetMoldSpec","args":{"layoutId":1,"moldIndex":0,"heightMm":450}})";
+    const MoldSpecSizes before = MoldSpecView(rig.P().molds[0]);
+    const double weightBefore = rig.P().molds[0].weightKg;
     ASSERT_TRUE(rig.Replay(lines)) << rig.Result().value(QStringLiteral("message")).toString().toStdString();
     const LayoutPage& page = rig.P();
+    // A size or weight the step leaves out keeps the mold's own.
+    EXPECT_EQ(MoldSpecView(page.molds[0]), (MoldSpecSizes{before.length, before.width, 450000}));
+    EXPECT_DOUBLE_EQ(page.molds[0].weightKg, weightBefore);
     EXPECT_EQ(page.selectedArm, 0);
     EXPECT_EQ(page.quantities[2], 2);
     const MoldRecord& mold = page.molds[3];
@@ -546,8 +552,8 @@ TEST(Replay, RequestEditsGoThroughTheirHandlers)
     EXPECT_EQ(page.molds[1].colorRgb, 0x00FF00);
     EXPECT_EQ(page.molds[1].colorText, QStringLiteral("#00FF00"));
     // The colour is logged as the popup's pick logs it, so a replay of this run's log keeps it.
-    EXPECT_EQ(rig.Ops(), (QStringList{"SelectArm", "SetQty", "SetMoldSpec", "SetMoldColor"}));
-    const QJsonObject logged = hvtest::ParseObject(rig.session.steps.back().argsJson);
+    EXPECT_EQ(rig.Ops(), (QStringList{"SelectArm", "SetQty", "SetMoldSpec", "SetMoldColor", "SetMoldSpec"}));
+    const QJsonObject logged = hvtest::ParseObject(rig.session.steps[3].argsJson);
     EXPECT_EQ(logged.value(QStringLiteral("color")).toString(), QStringLiteral("#00FF00"));
     EXPECT_EQ(logged.value(QStringLiteral("moldIndex")).toInt(), 1);
     EXPECT_EQ(logged.value(QStringLiteral("layoutId")).toInt(), 1);

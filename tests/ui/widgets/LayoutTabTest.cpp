@@ -1,5 +1,6 @@
 // The layout tab on the bundled sample masterdata, driven through its widgets as a user would.
 
+#include "ui/core/PageTexts.h"
 #include "ui/widgets/LayoutTab.h"
 #include "ui/widgets/MainForm.h"
 #include "ui/widgets/NumberBox.h"
@@ -36,6 +37,7 @@
 
 #include <functional>
 #include <map>
+#include <numeric>
 #include <string_view>
 
 TEST(LayoutTab, StartsWithOneEmptyPageOnTheFirstArm)
@@ -112,9 +114,17 @@ TEST(LayoutTab, ARowMarkSaysWhatItsColourMeansInTheRunsLanguage)
                 const bool fits = marks[row].fit == RowFit::OneMoreFits;
                 green += fits ? 1 : 0;
                 const auto i = static_cast<std::int32_t>(row);
-                EXPECT_EQ(w.Tab().FindNumberBox(Box(ControlKind::QuantityBox, i))->toolTip(),
-                          fits ? c.fits : c.full)
-                    << row;
+                // On a page that leaves copies unplaced already, a red frame says so and how many.
+                const std::int32_t unplaced =
+                    std::accumulate(w.Page().quantities.begin(), w.Page().quantities.end(), 0)
+                    - w.Page().result.placedCount;
+                const QString full =
+                    unplaced > 0
+                        ? UiText(PageText::NoMoreFitsPartial, UiLanguageFromFlag(c.language)).arg(unplaced)
+                        : c.full;
+                const QString tip = w.Tab().FindNumberBox(Box(ControlKind::QuantityBox, i))->toolTip();
+                EXPECT_EQ(tip, fits ? c.fits : full) << row;
+                EXPECT_TRUE(tip.startsWith(fits ? c.fits : c.full)) << row;
             }
             return green;
         };
