@@ -297,6 +297,10 @@ TEST(ReplayRoundTrip, AnEditWhileACopyIsHeldLogsTheDragFirstAndReplaysToTheSameS
         // An undo's step names no copy, so the replay's selection is where its last step left it.
         std::string replayedState = EndState(replayed, true);
         std::string recordedState = EndState(recorded, true);
+        // A replayed save writes into its own bundle, never to the recorded file.
+        const QRegularExpression filePath(QStringLiteral(R"("filePath":"[^"]*",)"));
+        replayedState = QString::fromStdString(replayedState).replace(filePath, QString()).toStdString();
+        recordedState = QString::fromStdString(recordedState).replace(filePath, QString()).toStdString();
         if (c.dropsHeldCopy) {
             const QRegularExpression selection(QStringLiteral(R"("selection":\{.*?\}\},)"));
             replayedState = QString::fromStdString(replayedState).replace(selection, QString()).toStdString();

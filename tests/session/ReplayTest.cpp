@@ -70,7 +70,7 @@ TEST(Replay, FailureTable)
          "SetClearanceChoice"},
         {"clearance item without an index",
          R"({"stepId":5,"type":"UiOp","op":"SetClearanceChoice","args":{"layoutId":1}})",
-         "Replay SetClearanceChoice index -1 is no item of the page's Clearance choice.", 5,
+         "Replay SetClearanceChoice index missing is no item of the page's Clearance choice.", 5,
          "SetClearanceChoice"},
         {"clearance item of no page",
          R"({"stepId":5,"type":"UiOp","op":"SetClearanceChoice","args":{"layoutId":7,"index":0}})",

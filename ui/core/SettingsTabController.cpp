@@ -22,7 +22,8 @@ SettingsTabController::SettingsTabController(IControllerCalls& calls, HandlerFla
       pipeline_(pipeline),
       masterdata_(masterdata),
       settings_(settings),
-      seams_(seams)
+      seams_(seams),
+      unit_(settings.DisplayUnit())
 {}
 
 void SettingsTabController::RefreshSettingsTab()
@@ -54,7 +55,8 @@ void SettingsTabController::ChooseUnit(LengthUnit unit)
 
 void SettingsTabController::CommitPendingChoice()
 {
-    if (unit_ == settings_.DisplayUnit())
+    // Only a choice the user made: while the window builds its tabs the switch is not shown yet.
+    if (unit_ == settings_.DisplayUnit() || state_.ProgramTabChange)
         return;
     if (ApplySettingsClick())
         return;

@@ -1,5 +1,7 @@
 #include "ui/core/MasterdataStore.h"
 
+#include "ui/core/FileGuard.h"
+
 #include "model/ArmGeometry.h"
 #include "ui/core/LengthBox.h"
 #include "ui/core/WriteBackTexts.h"
@@ -144,7 +146,8 @@ protected:
     }
 
     ScriptedWorkbook book;
-    MasterdataStore store{book};
+    FileGuard guard;  // no file is ever read, so nothing counts as changed
+    MasterdataStore store{book, guard};
 };
 
 }  // namespace
@@ -273,7 +276,8 @@ TEST_F(MasterdataStoreTest, SkippedRowsKeepTheEditOrReadTheWorkbookAgain)
         SCOPED_TRACE(c.name);
         ScriptedWorkbook workbook;
         workbook.held.molds = {Mold(2, QStringLiteral("Tank"), 40), Mold(3, QStringLiteral("Drum"), 20)};
-        MasterdataStore local(workbook);
+        FileGuard localGuard;
+        MasterdataStore local(workbook, localGuard);
         local.Load(workbook.held);
         ASSERT_EQ(local
                       .EditMold(0, MasterdataField::MoldWeight, Typed(MasterdataField::MoldWeight, 45),

@@ -54,11 +54,12 @@ TEST(PageCommands, EveryCommandHasAGateAHandlerAndAStepAndEveryPageStepOneComman
     // The masterdata commands of the toolbar log no page step; every other command does.
     EXPECT_EQ(unlogged, (std::set<PageCommand>{PageCommand::Reload, PageCommand::SaveMaster}));
 
-    // Every step of a page has exactly one command; the masterdata tabs' steps and the replay's
-    // assertion have none.
+    // Every step of a page has exactly one command; the masterdata tabs' steps, the replay's
+    // assertion and the page a handoff built at start-up have none.
     const std::set<StepOp> outside{
         StepOp::AssertLayout,       StepOp::SelectMasterdataMode,     StepOp::SelectMasterdataRow,
-        StepOp::SetMasterdataValue, StepOp::SetMasterdataPreviewView, StepOp::SaveMasterdata};
+        StepOp::SetMasterdataValue, StepOp::SetMasterdataPreviewView, StepOp::SaveMasterdata,
+        StepOp::SchedulerLayout};
     std::size_t ops = 0;
     for (std::int32_t i = 0; !StepOpName(static_cast<StepOp>(i)).isEmpty(); ++i, ++ops) {
         const auto op = static_cast<StepOp>(i);
@@ -67,7 +68,7 @@ TEST(PageCommands, EveryCommandHasAGateAHandlerAndAStepAndEveryPageStepOneComman
             commands += spec.op == op ? 1 : 0;
         EXPECT_EQ(commands, outside.contains(op) ? 0u : 1u) << StepOpName(op).toStdString();
     }
-    EXPECT_EQ(ops, 28u);
+    EXPECT_EQ(ops, 29u);
 }
 
 // The toolbar's buttons are the table's commands, with its captions, tags and keys.

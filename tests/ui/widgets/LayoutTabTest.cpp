@@ -175,8 +175,12 @@ TEST(LayoutTab, TypingAQuantitySolvesOnceAndShowsTheBadgeAndLoad)
         EXPECT_EQ(quantity->text(), QStringLiteral("2"));
     }
     EXPECT_EQ(w.Steps(QStringLiteral("SetQty")), 1);
-    // A count below the box's range is held at 0.
+    // A count below the box's range is refused as well.
     w.Type(quantity, QStringLiteral("-4"));
+    EXPECT_EQ(w.Page().quantities[mold], 2);
+    EXPECT_EQ(quantity->text(), QStringLiteral("2"));
+    EXPECT_EQ(w.Steps(QStringLiteral("SetQty")), 1);
+    w.Type(quantity, QStringLiteral("0"));
     EXPECT_EQ(w.Page().quantities[mold], 0);
     EXPECT_EQ(w.Steps(QStringLiteral("SetQty")), 2);
     EXPECT_EQ(tab.StatusBadgeLabel->text(), QStringLiteral("Empty"));

@@ -194,9 +194,10 @@ TEST(MasterdataTabsWidget, SaveWritesBothSheetsOrSaysTheWorkbookIsPartlyUpdated)
             ASSERT_TRUE(cut.ok()) << cut.err.toStdString();
         }
 
-        f.dialogs.answers = {DialogAnswer::Yes};
+        // The sheet cut by another program: the save asks before it writes over that change too.
+        f.dialogs.answers = {DialogAnswer::Yes, DialogAnswer::Yes};
         QTest::mouseClick(f.Editor().SaveButton(), Qt::LeftButton);
-        EXPECT_EQ(f.dialogs.asked.size(), 1);
+        EXPECT_EQ(f.dialogs.asked.size(), dropArmSheet ? 2 : 1);
         EXPECT_EQ(ReadBack(f.masterdataPath, "Products", "WeightKg"), QStringLiteral("61.3"));
         if (!dropArmSheet) {
             EXPECT_TRUE(f.dialogs.messages.isEmpty()) << f.dialogs.messages.join(u'|').toStdString();

@@ -215,9 +215,6 @@ TEST(WindowMessages, TheMasterdataLineListsPlantedHeaderFaults)
         QStringLiteral(
             "Sheet Products has no column \"模具总数 / 模具数 / MoldCount\"; every mold's count reads as 0."),
         QStringLiteral(
-            "Sheet Products: the columns \"MoldWeightKg\" (H), \"PartWeightKg\" (L) could each be \"模具"
-            "重量 / 重 / Weight / WeightKg / MoldWeight / MoldWeightKg\"; \"MoldWeightKg\" (H) was read."),
-        QStringLiteral(
             "Sheet Equipment has no column \"最大承载重量 / 承载重量 / MaxLoadWeightKg\"; every row reads "
             "it as no load limit."),
         QStringLiteral(

@@ -512,7 +512,10 @@ TEST(ImportMasterdataWorkbook, EveryPlantedFaultIsNamed)
          "Sheet Equipment has no column \"L臂模盘Y/mm / OffsetArmSpiderYMm\"; every row reads it as 0."},
         // Forms read by their rules: no warning.
         {"Products", "I3", "'ca. \\u00d8110*135'", nullptr},
-        {"Products", "I4", "'\\u00d8165*170 (3000 L)'", nullptr},
+        // A remark holding a number may hold a size in another unit: named, never skipped.
+        {"Products", "I4", "'\\u00d8165*170 (3000 L)'",
+         "Sheet Products, row 4 (Water tank 3000 L), column SizeCm: \"\u00d8165*170 (3000 L)\": the remark "
+         "\"(3000 L)\" holds a number; the sizes read as 0. The mold cannot be planned with."},
         {"Products", "C5", "'Water tank 3000 L'",
          "Sheet Products, row 5 (Water tank 3000 L), column Name: the name repeats that of row 4."},
         {"Products", "D6", "-1",
@@ -584,7 +587,7 @@ TEST(ImportMasterdataWorkbook, EveryPlantedFaultIsNamed)
     ASSERT_EQ(md.molds.size(), 13u);
     EXPECT_EQ(md.molds[11].length, 0);  // "1e300" is not read as the sizes 1 and 300
     EXPECT_EQ(md.molds[1].height, 1350000);  // "ca. Ø110*135"
-    EXPECT_EQ(md.molds[2].height, 1700000);  // "Ø165*170 (3000 L)"
+    EXPECT_EQ(md.molds[2].height, 0);  // "Ø165*170 (3000 L)": named
     EXPECT_EQ(md.molds[6].length, 0);  // "K2 240*130*120": no model number taken as a size
     EXPECT_EQ(md.arms[2].offsetRiserHeights, std::vector<Length>{300000});
     EXPECT_EQ(md.arms[3].maxLoadKg, 0.0);
