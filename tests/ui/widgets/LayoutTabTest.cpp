@@ -756,10 +756,11 @@ TEST(LayoutTab, EveryNumberBoxKeepsItsRangeAndDecimalsAndARefusedTextChangesNoth
         EXPECT_EQ(c.box->text(), QString::fromUtf8(c.shown));
         EXPECT_DOUBLE_EQ(c.inForce(), c.value);
         EXPECT_EQ(w.Steps(op) - before, c.logged);
-        if (std::string_view(c.what) == "quantity past 99 refused")  // and the status line says why
+        if (std::string_view(c.what) == "quantity past 99 refused") {  // and the status line says why
             EXPECT_TRUE(tab.StatusLine->text().contains(
                 QStringLiteral("Quantity 150 was not taken: a quantity box takes 0 to 99; it stays 3.")))
                 << tab.StatusLine->text().toStdString();
+        }
     }
     w.Shot(QStringLiteral("layout-en-edit-specs-boxes"));
 }
