@@ -1389,8 +1389,10 @@ TEST(ProgramReplay, EveryRunKindReplaysFromItsOwnBundle)
         const QString rewritten = LastOutput(rig.Bundles().last());
         ASSERT_EQ(written.isEmpty(), rewritten.isEmpty());
         if (!written.isEmpty()) {
-            EXPECT_EQ(PythonList(kChangedCells, {written, rewritten}),
-                      QStringList{QStringLiteral("Layout Summary!B2")});
+            // Only the saved-at time may differ, and it is equal when both saves fall in one second.
+            QStringList changed = PythonList(kChangedCells, {written, rewritten});
+            changed.removeAll(QStringLiteral("Layout Summary!B2"));
+            EXPECT_EQ(changed, QStringList{});
         }
     }
 
