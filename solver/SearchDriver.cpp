@@ -13,12 +13,14 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -61,11 +63,24 @@ struct RiserPlan {
     std::vector<std::size_t> leaders;
 };
 
+// A polar-ring job's variant is known once its riser's plain jobs have ended (see
+// AttemptPlan::StartOrder): until then it holds the job's place among the riser's leading ones.
 struct AttemptJob {
     std::size_t riser = 0;
     std::size_t variant = 0;
     std::size_t flag = 0;
 };
+
+// A riser's plain results by variant, each as the variant's alike leader gave it.
+std::vector<const LayoutResult*> PlainResults(std::span<const std::optional<LayoutResult>> results,
+                                              std::span<const std::size_t> leaders, const AttemptPlan& plan)
+{
+    std::vector<const LayoutResult*> plain(leaders.size(), nullptr);
+    for (std::size_t v = 0; v < leaders.size(); ++v)
+        if (const std::optional<LayoutResult>& result = results[plan.Slot({0, leaders[v], 0})])
+            plain[v] = &*result;
+    return plain;
+}
 
 // What the attempts of one search share and read only.
 struct SearchInputs {
@@ -145,10 +160,16 @@ using AttemptWorks = std::vector<std::vector<AttemptCount>>;
 // run. A job the counts so far make likely to fall past the budget waits, unstarted or at its next
 // count, until a job before it ends: the threads then do about the work one thread would, however
 // many there are, and a job that waited and still falls within the budget goes on as it would
-// have. Which jobs run to their end, and so the result, depends on the counts alone.
+// have. Which jobs run to their end, and so the result, depends on the counts alone. A job that
+// needs others to have ended (a polar-ring job its riser's plain ones) waits for them unstarted, and
+// the jobs after it wait behind it.
 class SpreadBook {
 public:
-    SpreadBook(const SearchInputs& in, std::size_t jobs) : in_(in), jobs_(jobs)
+    // after[j]: the jobs, from first to before second, that end before job j starts; `starting` is
+    // called under the book's lock as each job is taken.
+    SpreadBook(const SearchInputs& in, std::vector<std::pair<std::size_t, std::size_t>> after,
+               std::function<void(std::size_t)> starting)
+        : in_(in), jobs_(after.size()), after_(std::move(after)), starting_(std::move(starting))
     {
         for (Job& job : jobs_) {
             job.liveWork.store(0);
@@ -170,8 +191,9 @@ public:
                 changed_.notify_all();
                 return std::nullopt;
             }
-            if (!LikelySpent(j)) {
+            if (!LikelySpent(j) && AfterEnded(j)) {
                 ++next_;
+                starting_(j);
                 return j;
             }
             WaitForChange(lock);
@@ -237,6 +259,14 @@ private:
                           job.liveSteps.load(std::memory_order_relaxed));
     }
 
+    bool AfterEnded(std::size_t j) const
+    {
+        for (std::size_t i = after_[j].first; i < after_[j].second; ++i)
+            if (!jobs_[i].ended.load())
+                return false;
+        return true;
+    }
+
     // The jobs before j have counted the search's budget already, ended or not.
     bool SurelySpent(std::size_t j) const
     {
@@ -277,6 +307,8 @@ private:
 
     const SearchInputs& in_;
     std::vector<Job> jobs_;
+    std::vector<std::pair<std::size_t, std::size_t>> after_;
+    std::function<void(std::size_t)> starting_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::size_t next_ = 0;
@@ -308,14 +340,43 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(
     const std::size_t flags = in.polarFlags.size();
     std::vector<std::vector<std::optional<LayoutResult>>> outcomes(risers.size());
     works.assign(risers.size(), std::vector<AttemptCount>(in.variants.size() * flags));
-    // The jobs in the order the attempts start (see RunLayoutSearch).
+    // The jobs in the order the attempts start (see AttemptPlan::StartOrder): a riser's plain ones,
+    // then its polar-ring ones, each by its place among the riser's leading ones as they rank.
     std::vector<AttemptJob> jobs;
-    for (std::size_t r = 0; r < risers.size(); ++r)
+    std::vector<std::pair<std::size_t, std::size_t>> after;
+    std::vector<std::vector<std::size_t>> ranked(risers.size());  // the leading variants, once known
+    for (std::size_t r = 0; r < risers.size(); ++r) {
         outcomes[r].resize(in.variants.size() * flags);
-    for (const PlannedAttempt& a : plan.startOrder)
-        if (risers[a.riser].leaders[a.variant] == a.variant)
-            jobs.push_back({a.riser, a.variant, a.flag});
-    SpreadBook book(in, jobs.size());
+        const std::size_t plainFrom = jobs.size();
+        for (const PlannedAttempt& a : plan.StartOrder(r, {}))
+            if (a.flag == 0 && risers[r].leaders[a.variant] == a.variant)
+                jobs.push_back({r, a.variant, 0});
+        const std::size_t plainTo = jobs.size();
+        after.resize(plainTo);
+        for (std::size_t f = 1; f < flags; ++f) {
+            for (std::size_t place = 0; place < plainTo - plainFrom; ++place) {
+                jobs.push_back({r, place, f});
+                after.emplace_back(plainFrom, plainTo);
+            }
+        }
+    }
+    std::vector<bool> taken(jobs.size(), false);
+    const auto starting = [&](std::size_t j) {
+        taken[j] = true;
+        AttemptJob& job = jobs[j];
+        if (job.flag == 0)
+            return;
+        std::vector<std::size_t>& leading = ranked[job.riser];
+        if (leading.empty()) {
+            const std::vector<std::size_t>& leaders = risers[job.riser].leaders;
+            for (const PlannedAttempt& a : plan.StartOrder(
+                     job.riser, RankPlainAttempts(PlainResults(outcomes[job.riser], leaders, plan))))
+                if (a.flag == job.flag && leaders[a.variant] == a.variant)
+                    leading.push_back(a.variant);
+        }
+        job.variant = leading[job.variant];
+    };
+    SpreadBook book(in, std::move(after), starting);
     std::mutex failureMutex;
     std::exception_ptr failure;
     const auto runJob = [&](std::size_t j) {
@@ -390,7 +451,8 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(
     if (failure)
         std::rethrow_exception(failure);
     for (std::size_t j = 0; j < jobs.size(); ++j)
-        works[jobs[j].riser][jobs[j].variant * flags + jobs[j].flag] = book.Done(j);
+        if (taken[j])  // one not taken may not know its variant
+            works[jobs[j].riser][plan.Slot({jobs[j].riser, jobs[j].variant, jobs[j].flag})] = book.Done(j);
     return outcomes;
 }
 
@@ -423,14 +485,20 @@ LayoutResult RunSpreadSearch(const SearchInputs& in, const ArmModel& arm,
                                            std::vector<bool>(in.variants.size() * flags, false));
     SearchCount searchCount;
     bool workCut = false;
-    for (const PlannedAttempt& a : plan.startOrder) {
-        if (searchCount.Spent(in)) {
-            workCut = true;
-            break;
+    for (std::size_t r = 0; r < risers.size() && !workCut; ++r) {
+        // The budget ends this walk before the polar-ring attempts of a riser whose plain ones did
+        // not all end (their ranking is then not the one the jobs took).
+        const std::vector<std::size_t> ranked =
+            RankPlainAttempts(PlainResults(outcomes[r], risers[r].leaders, plan));
+        for (const PlannedAttempt& a : plan.StartOrder(r, ranked)) {
+            if (searchCount.Spent(in)) {
+                workCut = true;
+                break;
+            }
+            started[r][plan.Slot(a)] = true;
+            if (risers[r].leaders[a.variant] == a.variant)
+                searchCount.Add(works[r][plan.Slot(a)]);
         }
-        started[a.riser][plan.Slot(a)] = true;
-        if (risers[a.riser].leaders[a.variant] == a.variant)
-            searchCount.Add(works[a.riser][plan.Slot(a)]);
     }
     LayoutResult best;
     bool haveResult = false;
@@ -477,16 +545,44 @@ LayoutResult RunSpreadSearch(const SearchInputs& in, const ArmModel& arm,
 AttemptPlan PlanAttempts(std::size_t risers, std::size_t variants, std::size_t flags)
 {
     AttemptPlan plan;
+    plan.variants = variants;
     plan.flags = flags;
-    for (std::size_t r = 0; r < risers; ++r) {
-        for (std::size_t f = 0; f < flags; ++f)
-            for (std::size_t v = 0; v < variants; ++v)
-                plan.startOrder.push_back({r, v, f});
+    for (std::size_t r = 0; r < risers; ++r)
         for (std::size_t v = 0; v < variants; ++v)
             for (std::size_t f = 0; f < flags; ++f)
                 plan.compareOrder.push_back({r, v, f});
-    }
     return plan;
+}
+
+std::vector<PlannedAttempt> AttemptPlan::StartOrder(std::size_t riser,
+                                                    std::span<const std::size_t> ranked) const
+{
+    std::vector<PlannedAttempt> order;
+    for (std::size_t f = 0; f < flags; ++f)
+        for (std::size_t i = 0; i < variants; ++i)
+            order.push_back({riser, f == 0 || ranked.size() != variants ? i : ranked[i], f});
+    return order;
+}
+
+std::vector<std::size_t> RankPlainAttempts(std::span<const LayoutResult* const> plain)
+{
+    std::vector<std::size_t> left;
+    std::vector<std::size_t> missing;
+    for (std::size_t v = 0; v < plain.size(); ++v)
+        (plain[v] ? left : missing).push_back(v);
+    // Each place takes the one the search's comparison would keep of those left: its tolerances
+    // make no strict order to sort by.
+    std::vector<std::size_t> ranked;
+    while (!left.empty()) {
+        auto best = left.begin();
+        for (auto it = left.begin() + 1; it != left.end(); ++it)
+            if (IsBetterLayoutResult(*plain[*it], *plain[*best]))
+                best = it;
+        ranked.push_back(*best);
+        left.erase(best);
+    }
+    ranked.insert(ranked.end(), missing.begin(), missing.end());
+    return ranked;
 }
 
 std::vector<Length> ListRiserHeights(const ArmModel& arm, const SolveOptions& options)
@@ -605,11 +701,14 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
             AlikeVariantLeaders(variants, in.molds, placedQuantities, armCopy);
         const std::vector<std::size_t> leaders = opts.collectStats ? std::vector<std::size_t>() : alike;
         // The riser's results by variant and flag: its attempts start with every variant's plain one
-        // and then the polar-ring ones, and are compared variant by variant once they have ended.
+        // and then the polar-ring ones as the plain ones ranked, and are compared variant by variant
+        // once they have ended.
         std::vector<std::optional<LayoutResult>> results(variants.size() * flags);
-        for (const PlannedAttempt& a : plan.startOrder) {
-            if (a.riser != r)
-                continue;
+        std::vector<PlannedAttempt> order = plan.StartOrder(r, {});
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (i == variants.size())
+                order = plan.StartOrder(r, RankPlainAttempts(PlainResults(results, alike, plan)));
+            const PlannedAttempt& a = order[i];
             const std::size_t f = a.flag;
             const std::size_t v = a.variant;
             {
@@ -617,8 +716,9 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
                     break;
                 if (anyRan && IsDeadlinePassed(deadline)) {
                     // One break for each variant that leaves an attempt out.
-                    const std::size_t cut = f + 1 < flags ? variants.size() : variants.size() - v;
-                    for (std::size_t i = 0; opts.collectStats && i < cut; ++i)
+                    const std::size_t cut =
+                        f + 1 < flags ? variants.size() : variants.size() - i % variants.size();
+                    for (std::size_t c = 0; opts.collectStats && c < cut; ++c)
                         AddSearchCount(stats.timedOutBreaks);
                     break;
                 }

@@ -17,9 +17,10 @@
 // The multi-start search: one attempt per riser height, ordering variant and polar-ring flag,
 // keeping the best result by IsBetterLayoutResult, compared in that order (the earlier one on a
 // tie). The attempts start riser by riser, each riser's plain attempts of every variant before its
-// polar-ring ones, so a search its budgets end (see kSearchStepBudget) has tried every variant
-// first; what ran is then compared in the order above, and a search that runs every attempt gives
-// the same result as in any other order of running them.
+// polar-ring ones, and those in the order the plain ones ranked (see AttemptPlan): a search its
+// budgets end (see kSearchStepBudget) has tried every variant first, and then rings on the variants
+// that did best plain. What ran is compared in the order above, so a search that runs every attempt
+// gives the same result as in any other order of running them.
 // An attempt whose variant runs alike with an earlier one of the same riser and flag (the same
 // candidate search, the same order of every pending list) takes that result under its own
 // strategy name instead of running again, unless the search counts its work.
@@ -65,19 +66,29 @@ struct PlannedAttempt {
     bool operator==(const PlannedAttempt&) const = default;
 };
 
-// The attempts of a search, in the order they start and spend its budget (riser by riser, each
-// riser's plain attempts of every variant before its polar-ring ones) and in the order their
-// results are compared (riser, variant, flag: the earlier one wins a tie). A search run one attempt
-// after another and one spread over threads both read it.
+// The attempts of a search: the order they start and spend its budget in, and the order their
+// results are compared in (riser, variant, flag: the earlier one wins a tie). A search run one
+// attempt after another and one spread over threads both read it, so both start the same attempts.
 struct AttemptPlan {
+    std::size_t variants = 0;
     std::size_t flags = 0;
-    std::vector<PlannedAttempt> startOrder;
     std::vector<PlannedAttempt> compareOrder;
 
     // Where an attempt's result sits among its riser's: variant by variant, flag by flag.
     std::size_t Slot(const PlannedAttempt& a) const { return a.variant * flags + a.flag; }
+
+    // One riser's attempts in the order they start: its plain ones (flag 0) variant by variant, then
+    // those of each further flag with the variants in `ranked` order (see RankPlainAttempts). The
+    // riser's plain attempts have all ended before its polar-ring ones start, on any thread count.
+    std::vector<PlannedAttempt> StartOrder(std::size_t riser, std::span<const std::size_t> ranked) const;
 };
 AttemptPlan PlanAttempts(std::size_t risers, std::size_t variants, std::size_t flags);
+
+// A riser's variants, best first, by the results of their plain attempts (plain[v], each as the
+// variant's alike leader gave it; none when it ran out of memory): by IsBetterLayoutResult, the
+// earlier variant on a tie, those without a result last. A cut search then spends what is left of
+// its budget on rings where a plain attempt did best, whichever variant that is.
+std::vector<std::size_t> RankPlainAttempts(std::span<const LayoutResult* const> plain);
 
 // 0 first, then the offset arm's positive riser heights when qUseOffsetArmRiser; ascending, unique.
 std::vector<Length> ListRiserHeights(const ArmModel& arm, const SolveOptions& options);
