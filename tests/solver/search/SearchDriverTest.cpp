@@ -373,6 +373,115 @@ TEST(SearchDriver, PlainAttemptsOfEveryVariantStartBeforeThePolarRingOnes)
     EXPECT_TRUE(FinalLayoutValid(past, molds, quantities, arm, polar));
 }
 
+// A riser's plain attempts rank as the search compares them: the earlier variant on a tie (within
+// the comparison's tolerance too), one that ran out of memory last. Its polar-ring attempts then
+// start in that order, after every plain one.
+TEST(SearchDriver, PolarRingAttemptsStartAsThePlainOnesRanked)
+{
+    const LayoutResult fewer = Figures(40, false, 1.0, 1.0, 0.5, 10.0, 1.0, 0);
+    const LayoutResult more = Figures(41, false, 9.0, 9.0, 0.1, 1.0, 9.0, 0);
+    const LayoutResult closer = Figures(41, false, 5.0, 1.0, 0.5, 10.0, 1.0, 0);
+    const LayoutResult closerWithin = Figures(41, false, 5.0 + 5e-5, 1.0, 0.5, 10.0, 1.0, 0);
+    const struct {
+        std::vector<const LayoutResult*> plain;
+        std::vector<std::size_t> ranked;
+    } rows[] = {
+        {{&fewer, &more, &closer, &closerWithin}, {2, 3, 1, 0}},
+        {{&closerWithin, &fewer, &closer}, {0, 2, 1}},
+        {{nullptr, &fewer, nullptr, &more}, {3, 1, 0, 2}},
+        {{&fewer, &fewer, &fewer}, {0, 1, 2}},
+        {{}, {}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(RankPlainAttempts(row.plain), row.ranked);
+
+    const AttemptPlan plan = PlanAttempts(2, 3, 2);
+    const std::vector<std::size_t> ranked{2, 0, 1};
+    EXPECT_EQ(
+        plan.StartOrder(1, ranked),
+        (std::vector<PlannedAttempt>{{1, 0, 0}, {1, 1, 0}, {1, 2, 0}, {1, 2, 1}, {1, 0, 1}, {1, 1, 1}}));
+    EXPECT_EQ(PlanAttempts(1, 3, 1).StartOrder(0, ranked),
+              (std::vector<PlannedAttempt>{{0, 0, 0}, {0, 1, 0}, {0, 2, 0}}));
+    ASSERT_EQ(plan.compareOrder.size(), 12u);
+    EXPECT_EQ(plan.compareOrder[3], (PlannedAttempt{0, 1, 1}));
+    EXPECT_EQ(plan.compareOrder[6], (PlannedAttempt{1, 0, 0}));
+}
+
+// Plain, Balance places the most copies here; with rings it places one more where the rings of the
+// variants before it place fewer. A search its budget cuts just past the plain attempts starts one
+// polar-ring attempt: Balance's, as the plain ones ranked, whose layout it keeps. The polar-ring
+// attempts wait for the ranking on any thread count, so one, two and eight threads give the same
+// layout for every budget, risers included. (Counted, without the memos, the rings' attempts here
+// run into their own step budget and end elsewhere, whatever the order.)
+TEST(SearchDriver, ACutSearchStartsThePolarRingAttemptOfTheBestPlainVariantFirst)
+{
+    const std::vector<MoldRecord> molds{Mold("Box", 300, 200, 60, 2), Mold("Ring", 250, 250, 60, 1, true),
+                                        Mold("Tiny", 90, 60, 30, 0.2)};
+    const std::vector<std::int32_t> quantities{20, 20, 40};
+    ArmModel arm = OffsetArm();
+    arm.offsetRiserHeights = {150 * kMm};
+    SolveOptions options = English();
+    options.searchMode = SearchMode::Fast;
+    options.clearanceMin = 20 * kMm;
+    options.clearanceTarget = 40 * kMm;
+    options.qUsePolarRings = true;
+    const SolveOptions normalized = CopyNormalizedSearchOptions(options);
+    const std::vector<SequenceVariant> variants = BuildVariantList(normalized);
+    SolveOptions ringsOn = CopySolveOptions(normalized);
+    ringsOn.qUsePolarRings = true;
+
+    std::vector<LayoutResult> plain;
+    std::int64_t plainWork = 0;  // the plain attempts' cost to the search, on its first riser
+    std::int64_t ringsWork = 0;  // the first polar-ring attempt's
+    LayoutResult bestRings;
+    {
+        const SolverContextScope context(nullptr, normalized.clearanceTarget);
+        const auto attempt = [&](SequenceVariant variant, bool rings, std::int64_t* cost) {
+            SolveOptions o = CopySolveOptions(normalized);
+            o.qUsePolarRings = rings;
+            const SolverThreadContext before = CurrentSolverContext();
+            LayoutResult result =
+                SolveLayoutAttempt(molds, quantities, CopyArmWithRiser(arm, 0), {}, variant, o, nullptr);
+            if (cost)
+                *cost += SearchCost(CurrentSolverContext().work - before.work,
+                                    CurrentSolverContext().steps - before.steps);
+            return result;
+        };
+        for (const SequenceVariant variant : variants)
+            plain.push_back(attempt(variant, false, &plainWork));
+        std::vector<const LayoutResult*> plainResults;
+        for (const LayoutResult& result : plain)
+            plainResults.push_back(&result);
+        const std::size_t best = RankPlainAttempts(plainResults).front();
+        ASSERT_EQ(variants[best], SequenceVariant::Balance);
+        bestRings = attempt(variants[best], true, &ringsWork);
+        ASSERT_TRUE(IsBetterLayoutResult(bestRings, plain[best]));
+        ASSERT_TRUE(IsBetterLayoutResult(plain[best], attempt(variants[0], true, nullptr)));
+    }
+
+    const auto solve = [&](std::int64_t budget, std::int32_t threads) {
+        SolveOptions o = options;
+        o.qUseOffsetArmRiser = true;
+        const AttemptThreadsScope scope(threads, 0);
+        const ProcessBudgetsScope work(Budgets(kAttemptStepBudget, budget));
+        return RunLayoutSearchUnconstrained(molds, quantities, arm, o);
+    };
+    const LayoutResult cut = solve(plainWork + 1, 1);
+    EXPECT_TRUE(cut.notes.contains(kWorkLimitNote));
+    EXPECT_EQ(cut.strategy, bestRings.strategy);
+    EXPECT_EQ(cut.singlePlacements, bestRings.singlePlacements);
+    EXPECT_TRUE(FinalLayoutValid(cut, molds, quantities, arm, options));
+
+    // One polar-ring attempt, two, the first riser's and some of the next one's, every attempt.
+    for (const std::int64_t budget :
+         {plainWork + 1, plainWork + ringsWork + 1, 2 * plainWork + 4 * ringsWork, std::int64_t{0}}) {
+        SCOPED_TRACE(budget);
+        const LayoutResult alone = solve(budget, 1);
+        for (const std::int32_t threads : {2, 8})
+            EXPECT_EQ(solve(budget, threads), alone) << threads;
+    }
+}
+
 // A grid variant's searches walk the grid until the attempt's grid budget is spent (here a small
 // one, as about seven hundred copies spend it): the copies after are placed by the other families and the
 // layout says the work limit was reached. The count does not depend on who answered a search, so
