@@ -32,9 +32,10 @@ inline constexpr std::int64_t kAttemptStepBudget = 400'000'000;
 inline constexpr std::int64_t kStepsPerWork = 500;
 
 // What a search's attempts cost together, in steps, their work counted as kStepsPerWork steps each
-// (see SearchCost), taken in the order they start (see AttemptPlan): once the attempts started
-// have spent it, no further attempt starts, the best layout of those made is kept and a note says
-// so. An attempt alike an earlier one (the same steps, so the same result) costs nothing. With
+// (see SearchCost), taken in the order they start (see AttemptPlan: riser by riser, each riser's
+// plain attempts of every variant, then its polar-ring ones in the order the plain ones ranked):
+// once the attempts started have spent it, no further attempt starts, the best layout of those made
+// is kept and a note says so. An attempt alike an earlier one (the same steps, so the same result) costs nothing. With
 // the attempt budgets it bounds the time of a whole solve on any machine and thread count (about
 // fifteen seconds of one core, spread over the cores there are); requests of a few dozen copies
 // stay far below it, one of hundreds of copies with risers and polar rings reaches it after five

@@ -78,8 +78,9 @@ struct AttemptPlan {
     std::size_t Slot(const PlannedAttempt& a) const { return a.variant * flags + a.flag; }
 
     // One riser's attempts in the order they start: its plain ones (flag 0) variant by variant, then
-    // those of each further flag with the variants in `ranked` order (see RankPlainAttempts). The
-    // riser's plain attempts have all ended before its polar-ring ones start, on any thread count.
+    // those of each further flag with the variants in `ranked` order (see RankPlainAttempts; in
+    // variant order while it is empty). The riser's plain attempts have all ended before its
+    // polar-ring ones start, on any thread count.
     std::vector<PlannedAttempt> StartOrder(std::size_t riser, std::span<const std::size_t> ranked) const;
 };
 AttemptPlan PlanAttempts(std::size_t risers, std::size_t variants, std::size_t flags);

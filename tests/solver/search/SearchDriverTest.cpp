@@ -322,7 +322,8 @@ TEST(SearchDriver, ASearchWorkBudgetEndsTheAttemptsAlikeOnAnyThreadCount)
 // A search's budgets let each riser's plain attempts of every variant start before its polar-ring
 // ones: a budget spent within them gives the layout of the same search without polar rings or
 // risers (the same attempts in the same order), on any thread count, counted or not. Past them the
-// polar-ring attempts start as the budget allows, and the layout is never worse than the plain one.
+// polar-ring attempts start as the budget allows (in the order the plain ones ranked), and the layout
+// is never worse than the plain one.
 TEST(SearchDriver, PlainAttemptsOfEveryVariantStartBeforeThePolarRingOnes)
 {
     const std::vector<MoldRecord> molds{Mold("Small", 30, 25, 50, 0.5), Mold("Ring", 45, 45, 50, 0.5, true)};
@@ -407,12 +408,13 @@ TEST(SearchDriver, PolarRingAttemptsStartAsThePlainOnesRanked)
     EXPECT_EQ(plan.compareOrder[6], (PlannedAttempt{1, 0, 0}));
 }
 
-// Plain, Balance places the most copies here; with rings it places one more where the rings of the
-// variants before it place fewer. A search its budget cuts just past the plain attempts starts one
-// polar-ring attempt: Balance's, as the plain ones ranked, whose layout it keeps. The polar-ring
+// Plain, Balance places the most copies here; with rings it does better still (its centre of
+// gravity nearer), where the rings of Tightness, the first variant, place fewer. A search its budget
+// cuts just past the plain attempts starts one polar-ring attempt: Balance's, as the plain ones
+// ranked, whose layout it keeps. The polar-ring
 // attempts wait for the ranking on any thread count, so one, two and eight threads give the same
 // layout for every budget, risers included. (Counted, without the memos, the rings' attempts here
-// run into their own step budget and end elsewhere, whatever the order.)
+// reach their own work limit and end elsewhere, whatever the order.)
 TEST(SearchDriver, ACutSearchStartsThePolarRingAttemptOfTheBestPlainVariantFirst)
 {
     const std::vector<MoldRecord> molds{Mold("Box", 300, 200, 60, 2), Mold("Ring", 250, 250, 60, 1, true),
