@@ -167,7 +167,6 @@ struct Scoring {
     Length radiusLimit = 0;
     CandidateScore type = CandidateScore::Spread;
     const CellIndex* near = nullptr;
-    Length clearance = 0;  // the running one
 };
 
 // The squared centre distance as the nearest-neighbour search works it out.
@@ -180,8 +179,8 @@ double SquaredDistanceMm(double px, double py, const PlacedMold& p)
 
 // An upper bound on the candidate's score from the copies in the cells around it, worked out
 // before the score itself: the nearest copy lies no farther than the nearest of them and the first
-// copy, and their contact, summed in any order, is the candidate's within rounding. It reads
-// neither the running clearance nor the search so far, so any thread may work it out.
+// copy, and their contact, summed in any order, is the candidate's within rounding. It does not
+// read the search so far.
 struct ScoreBound {
     bool bounds = false;  // false: the candidate must be scored
     double value = 0.0;
@@ -192,7 +191,7 @@ ScoreBound BoundBeforeScoring(const PlacementCandidate& candidate, const Scoring
     const std::span<const PlacedMold> placements = scoring.placements;
     const double px = LengthToMillimetres(candidate.x);
     const double py = LengthToMillimetres(candidate.y);
-    const ContactSides sides(candidate, scoring.clearance);
+    const ContactSides sides(candidate);
     double least = SquaredDistanceMm(px, py, placements.front());
     double contact = 0.0;
     const bool visited = scoring.near->ForEachNear(candidate.x, candidate.y, [&](std::size_t j) {
@@ -202,7 +201,7 @@ ScoreBound BoundBeforeScoring(const PlacementCandidate& candidate, const Scoring
     // A sum of a few non-negative terms differs from the same terms in another order by far
     // less than this share of itself.
     constexpr double kOrderSlack = 1e-9;
-    const bool contactBound = visited && ContactWithinCells(candidate, *scoring.near, scoring.clearance);
+    const bool contactBound = visited && ContactWithinCells(candidate, *scoring.near);
     if (!contactBound && scoring.type != CandidateScore::Spread)
         return {};
     const ScoreBeforeNearest bound(candidate, scoring.radiusLimit, scoring.type,
@@ -561,6 +560,7 @@ bool BlockedByOthers(const PlacementCandidate& candidate, std::span<const Placed
 struct ListScan {
     std::span<const PlacedMold> placements;
     bool round = false;
+    Length clearance = 0;  // the running one
     Length clearanceTwice = 0;
     const RadiusFit& fit;
     const Scoring& scoring;
@@ -580,10 +580,14 @@ struct Screened {
 // Screens candidates ahead of the loop, on any thread: whether each lies inside the limit, which
 // copy blocks it and the bound on its score, with the steps each took, none of which depends on
 // the loop so far. A candidate its own running blocker settles is left unscreened: the loop's
-// blocker mostly settles it too. Counts nothing on the calling thread.
+// blocker mostly settles it too. Counts nothing on the calling thread, and works at the search's
+// clearance whatever the thread's own (the exact pair test reads the running one).
 void ScreenCandidates(std::span<PlacementCandidate> candidates, std::span<Screened> screened,
                       const ListScan& scan)
 {
+    SolverThreadContext& context = CurrentSolverContext();
+    const Length ownClearance = context.clearanceUm;
+    context.clearanceUm = scan.clearance;
     const std::int64_t saved = t_placementSteps;
     std::size_t blocker = 0;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -615,6 +619,7 @@ void ScreenCandidates(std::span<PlacementCandidate> candidates, std::span<Screen
         }
     }
     t_placementSteps = saved;
+    context.clearanceUm = ownClearance;
 }
 
 // The candidates of one screening piece: enough that taking a piece costs little beside it.
@@ -716,8 +721,8 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
     if (placements.size() >= kCellsFrom)
         cells = ContactCells(placements, extent);
     const CellIndex* near = cells.Usable() ? &cells : nullptr;
-    const Scoring scoring{placements, context.radiusLimit, scoreType, near, CurrentClearanceUm()};
-    const ListScan scan{placements, round, clearanceTwice, fit, scoring};
+    const Scoring scoring{placements, context.radiusLimit, scoreType, near};
+    const ListScan scan{placements, round, CurrentClearanceUm(), clearanceTwice, fit, scoring};
     CountPlacementSteps(static_cast<std::int64_t>(candidates.size()));
     SpareHands* hands = CurrentSpareHands();
     if (hands && candidates.size() >= kScreenFrom && hands->AnyWaiting())
@@ -914,11 +919,7 @@ CellIndex ContactCells(std::span<const PlacedMold> placements, Length extent)
 }
 
 ContactSides::ContactSides(const PlacementCandidate& candidate)
-    : ContactSides(candidate, CurrentClearanceUm())
-{}
-
-ContactSides::ContactSides(const PlacementCandidate& candidate, Length clearance)
-    : halfClearance_(LengthToMillimetres(clearance) * 0.5)
+    : halfClearance_(LengthToMillimetres(CurrentClearanceUm()) * 0.5)
 {
     const double cx = LengthToMillimetres(candidate.x);
     const double cy = LengthToMillimetres(candidate.y);
@@ -948,13 +949,8 @@ void ContactSides::Add(double& sum, const PlacedMold& p) const
 
 bool ContactWithinCells(const PlacementCandidate& candidate, const CellIndex& cells)
 {
-    return ContactWithinCells(candidate, cells, CurrentClearanceUm());
-}
-
-bool ContactWithinCells(const PlacementCandidate& candidate, const CellIndex& cells, Length clearance)
-{
     const Length extent = std::max(candidate.width, candidate.depth);
-    return extent + clearance + kContactReach <= cells.Cell();
+    return extent + CurrentClearanceUm() + kContactReach <= cells.Cell();
 }
 
 double ContactLength(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,

@@ -90,8 +90,6 @@ private:
 class ContactSides {
 public:
     explicit ContactSides(const PlacementCandidate& candidate);
-    // At the clearance given rather than the running one, for a thread that runs no search.
-    ContactSides(const PlacementCandidate& candidate, Length clearance);
     void Add(double& sum, const PlacedMold& p) const;
 
 private:
@@ -103,7 +101,6 @@ private:
 };
 // Whether every copy touching the candidate lies in the cells around it.
 bool ContactWithinCells(const PlacementCandidate& candidate, const CellIndex& cells);
-bool ContactWithinCells(const PlacementCandidate& candidate, const CellIndex& cells, Length clearance);
 double ContactLength(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
                      const CellIndex* cells = nullptr);
 // Cells within which every copy of the list that touches or blocks a footprint of up to extent

@@ -42,6 +42,7 @@ void SpreadGate::CloseAndWait()
 namespace {
 
 thread_local SpareHands* t_spareHands = nullptr;
+std::atomic<std::int64_t> g_spareHandsLent{0};
 
 }  // namespace
 
@@ -88,6 +89,7 @@ void SpareHands::LendOrWait(std::uint64_t epoch, std::chrono::nanoseconds wait)
     }
     if (!loop || !loop->gate.Enter())
         return;
+    g_spareHandsLent.fetch_add(1, std::memory_order_relaxed);
     (*loop->work)();
     loop->exhausted.store(true, std::memory_order_relaxed);
     loop->gate.Leave();
@@ -106,6 +108,11 @@ void SpareHands::Wake()
         ++epoch_;
     }
     changed_.notify_all();
+}
+
+std::int64_t SpareHandsLent()
+{
+    return g_spareHandsLent.load(std::memory_order_relaxed);
 }
 
 SpareHands* CurrentSpareHands()

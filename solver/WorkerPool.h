@@ -70,6 +70,10 @@ private:
     std::atomic<std::int32_t> waiting_{0};
 };
 
+// How often a spare hand has joined a shared loop in this process (for tests: whether the loops of
+// a search were shared at all).
+std::int64_t SpareHandsLent();
+
 // The spare hands of the spread search whose attempt runs on this thread (null: none).
 SpareHands* CurrentSpareHands();
 
