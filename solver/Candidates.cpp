@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <cmath>
@@ -654,51 +655,89 @@ void OfferInTurn(BestCandidate& best, std::span<PlacementCandidate> candidates, 
     }
 }
 
-// OfferInTurn with the list screened on the spare hands first: the loop then takes from the screen
-// what it would have worked out, counts the same steps and keeps the same blocker, so it offers
-// the same candidates in the same order and chooses the same one on any thread count.
+// Takes up the screened candidates in list order, as OfferInTurn would have worked them out.
+class ScreenReplay {
+public:
+    ScreenReplay(BestCandidate& best, const ListScan& scan) : best_(best), scan_(scan) {}
+
+    void Offer(std::span<PlacementCandidate> candidates, std::span<const Screened> screened)
+    {
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            PlacementCandidate& candidate = candidates[i];
+            if (blocker_ < scan_.placements.size()
+                && FootprintsConflictQuick(scan_.placements[blocker_], candidate, scan_.clearanceTwice))
+                continue;
+            const Screened& s = screened[i];
+            switch (s.screen) {
+            case Screen::Unscreened: OfferUnblocked(best_, candidate, scan_, blocker_); break;
+            case Screen::OutsideLimit: break;
+            case Screen::Blocked:
+                CountPlacementSteps(s.scanSteps);
+                blocker_ = s.blocker;
+                break;
+            case Screen::Clear:
+                CountPlacementSteps(s.scanSteps + 1);
+                if (best_.Found() && BoundsFirst(scan_.scoring)) {
+                    CountPlacementSteps(s.boundSteps);
+                    if (s.bound.bounds && s.bound.value < best_.Best().score)
+                        break;
+                }
+                ScoreAndOffer(best_, candidate, scan_.scoring);
+                break;
+            }
+        }
+    }
+
+private:
+    BestCandidate& best_;
+    const ListScan& scan_;
+    std::size_t blocker_ = 0;
+};
+
+// OfferInTurn with the list screened on the spare hands meanwhile: the calling thread takes up
+// each piece once it and those before it are screened, from the screen what it would have worked
+// out, and counts the same steps and keeps the same blocker, so it offers the same candidates in
+// the same order and chooses the same one on any thread count.
 void OfferScreened(BestCandidate& best, std::span<PlacementCandidate> candidates, const ListScan& scan,
                    SpareHands& hands)
 {
     thread_local std::vector<Screened> buffer;
-    buffer.resize(candidates.size());
-    // The calling thread's buffer: a helper naming `buffer` would reach its own.
-    const std::span<Screened> screened(buffer);
+    thread_local std::vector<std::uint8_t> doneBuffer;
     const std::size_t pieces = (candidates.size() + kScreenPiece - 1) / kScreenPiece;
+    buffer.resize(candidates.size());
+    doneBuffer.assign(pieces, 0);
+    // The calling thread's buffers: a helper naming them would reach its own.
+    const std::span<Screened> screened(buffer);
+    const std::span<std::uint8_t> done(doneBuffer);
+    const auto piece = [&](std::size_t p) {
+        const std::size_t from = p * kScreenPiece;
+        return std::pair(from, std::min(kScreenPiece, candidates.size() - from));
+    };
     std::atomic<std::size_t> next{0};
-    const std::function<void()> screen = [&] {
-        for (std::size_t p = next.fetch_add(1); p < pieces; p = next.fetch_add(1)) {
-            const std::size_t from = p * kScreenPiece;
-            const std::size_t count = std::min(kScreenPiece, candidates.size() - from);
-            ScreenCandidates(candidates.subspan(from, count), screened.subspan(from, count), scan);
+    const auto screenNext = [&] {
+        const std::size_t p = next.fetch_add(1);
+        if (p >= pieces)
+            return false;
+        const auto [from, count] = piece(p);
+        ScreenCandidates(candidates.subspan(from, count), screened.subspan(from, count), scan);
+        std::atomic_ref(done[p]).store(1, std::memory_order_release);
+        return true;
+    };
+    const std::function<void()> help = [&] {
+        while (screenNext()) {}
+    };
+    ScreenReplay replay(best, scan);
+    const std::function<void()> own = [&] {
+        for (std::size_t taken = 0; taken < pieces;) {
+            if (std::atomic_ref(done[taken]).load(std::memory_order_acquire) != 0) {
+                const auto [from, count] = piece(taken++);
+                replay.Offer(candidates.subspan(from, count), screened.subspan(from, count));
+            } else if (!screenNext()) {
+                std::this_thread::yield();  // a hand is screening it
+            }
         }
     };
-    hands.Share(screen);
-    std::size_t blocker = 0;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        PlacementCandidate& candidate = candidates[i];
-        if (blocker < scan.placements.size()
-            && FootprintsConflictQuick(scan.placements[blocker], candidate, scan.clearanceTwice))
-            continue;
-        const Screened& s = screened[i];
-        switch (s.screen) {
-        case Screen::Unscreened: OfferUnblocked(best, candidate, scan, blocker); break;
-        case Screen::OutsideLimit: break;
-        case Screen::Blocked:
-            CountPlacementSteps(s.scanSteps);
-            blocker = s.blocker;
-            break;
-        case Screen::Clear:
-            CountPlacementSteps(s.scanSteps + 1);
-            if (best.Found() && BoundsFirst(scan.scoring)) {
-                CountPlacementSteps(s.boundSteps);
-                if (s.bound.bounds && s.bound.value < best.Best().score)
-                    break;
-            }
-            ScoreAndOffer(best, candidate, scan.scoring);
-            break;
-        }
-    }
+    hands.Share(help, own);
 }
 
 // The choice of FindBestPlacement when nothing is counted: the candidate of highest score, on a

@@ -46,16 +46,16 @@ std::atomic<std::int64_t> g_spareHandsLent{0};
 
 }  // namespace
 
-void SpareHands::Share(const std::function<void()>& work)
+void SpareHands::Share(const std::function<void()>& help, const std::function<void()>& own)
 {
     auto loop = std::make_shared<Loop>();
-    loop->work = &work;
+    loop->work = &help;
     {
         const std::lock_guard lock(mutex_);
         loops_.push_back(loop);
     }
     changed_.notify_all();
-    // Withdrawn also when `work` throws: no hand may still run it once the caller has gone on.
+    // Withdrawn also when `own` throws: no hand may still run `help` once the caller has gone on.
     const auto withdraw = [this, &loop] {
         {
             const std::lock_guard lock(mutex_);
@@ -64,7 +64,7 @@ void SpareHands::Share(const std::function<void()>& work)
         loop->gate.CloseAndWait();
     };
     try {
-        work();
+        own();
     } catch (...) {
         withdraw();
         throw;

@@ -43,10 +43,11 @@ private:
 // its pieces, and a hand lends itself only while its own thread would otherwise sleep.
 class SpareHands {
 public:
-    // Runs `work` on the calling thread and on the hands that come by before it ends; returns once
-    // every thread that took part has left it. `work` must take its items from a counter the
-    // threads share, so that the calling thread alone finishes them when no hand comes.
-    void Share(const std::function<void()>& work);
+    // Runs `own` on the calling thread and `help` on the hands that come by before it ends; returns
+    // once every thread that took part has left. `help` must take its items from a counter the
+    // threads share, and `own` too, so that the calling thread alone finishes them when no hand
+    // comes.
+    void Share(const std::function<void()>& help, const std::function<void()>& own);
     // Whether a hand waits now: only then is a loop worth sharing.
     bool AnyWaiting() const { return waiting_.load(std::memory_order_relaxed) > 0; }
 
