@@ -10,7 +10,6 @@
 #include <array>
 #include <atomic>
 #include <functional>
-#include <thread>
 #include <tuple>
 #include <utility>
 #include <cmath>
@@ -720,7 +719,9 @@ void OfferScreened(BestCandidate& best, std::span<PlacementCandidate> candidates
             return false;
         const auto [from, count] = piece(p);
         ScreenCandidates(candidates.subspan(from, count), screened.subspan(from, count), scan);
-        std::atomic_ref(done[p]).store(1, std::memory_order_release);
+        std::atomic_ref flag(done[p]);
+        flag.store(1, std::memory_order_release);
+        flag.notify_all();
         return true;
     };
     const std::function<void()> help = [&] {
@@ -733,7 +734,7 @@ void OfferScreened(BestCandidate& best, std::span<PlacementCandidate> candidates
                 const auto [from, count] = piece(taken++);
                 replay.Offer(candidates.subspan(from, count), screened.subspan(from, count));
             } else if (!screenNext()) {
-                std::this_thread::yield();  // a hand is screening it
+                std::atomic_ref(done[taken]).wait(0, std::memory_order_acquire);  // a hand screens it
             }
         }
     };
