@@ -3,10 +3,13 @@
 #include "model/SolverContext.h"
 #include "solver/OrderingVariants.h"
 #include "solver/SearchMemo.h"
+#include "solver/WorkerPool.h"
 
 #include <algorithm>
 #include <limits>
 #include <array>
+#include <atomic>
+#include <functional>
 #include <tuple>
 #include <utility>
 #include <cmath>
@@ -174,39 +177,64 @@ double SquaredDistanceMm(double px, double py, const PlacedMold& p)
     return dx * dx + dy * dy;
 }
 
-// Scores the candidate and offers it, unless its score cannot reach the best one. The copies in
-// the cells around it bound the score from above before it is worked out: the nearest copy lies
-// no farther than the nearest of them and the first copy, and their contact, summed in any order,
-// is the candidate's within rounding.
-void OfferScored(BestCandidate& best, PlacementCandidate& candidate, const Scoring& scoring)
+// An upper bound on the candidate's score from the copies in the cells around it, worked out
+// before the score itself: the nearest copy lies no farther than the nearest of them and the first
+// copy, and their contact, summed in any order, is the candidate's within rounding. It does not
+// read the search so far.
+struct ScoreBound {
+    bool bounds = false;  // false: the candidate must be scored
+    double value = 0.0;
+};
+
+ScoreBound BoundBeforeScoring(const PlacementCandidate& candidate, const Scoring& scoring)
 {
     const std::span<const PlacedMold> placements = scoring.placements;
-    CountPlacementSteps(1);
-    if (best.Found() && scoring.near && !placements.empty()) {
-        const double px = LengthToMillimetres(candidate.x);
-        const double py = LengthToMillimetres(candidate.y);
-        const ContactSides sides(candidate);
-        double least = SquaredDistanceMm(px, py, placements.front());
-        double contact = 0.0;
-        const bool visited = scoring.near->ForEachNear(candidate.x, candidate.y, [&](std::size_t j) {
-            least = std::min(least, SquaredDistanceMm(px, py, placements[j]));
-            sides.Add(contact, placements[j]);
-        });
-        // A sum of a few non-negative terms differs from the same terms in another order by far
-        // less than this share of itself.
-        constexpr double kOrderSlack = 1e-9;
-        const bool contactBound = visited && ContactWithinCells(candidate, *scoring.near);
-        if (contactBound || scoring.type == CandidateScore::Spread) {
-            const ScoreBeforeNearest bound(candidate, scoring.radiusLimit, scoring.type,
-                                           contact * (1.0 + kOrderSlack));
-            if (bound.With(std::sqrt(least)) < best.Best().score)
-                return;
-        }
-    }
-    const ScoreBeforeNearest score(candidate, placements, scoring.radiusLimit, scoring.type, scoring.near);
-    candidate.score = score.With(NearestNeighbourDistance(placements, candidate, scoring.near));
+    const double px = LengthToMillimetres(candidate.x);
+    const double py = LengthToMillimetres(candidate.y);
+    const ContactSides sides(candidate);
+    double least = SquaredDistanceMm(px, py, placements.front());
+    double contact = 0.0;
+    const bool visited = scoring.near->ForEachNear(candidate.x, candidate.y, [&](std::size_t j) {
+        least = std::min(least, SquaredDistanceMm(px, py, placements[j]));
+        sides.Add(contact, placements[j]);
+    });
+    // A sum of a few non-negative terms differs from the same terms in another order by far
+    // less than this share of itself.
+    constexpr double kOrderSlack = 1e-9;
+    const bool contactBound = visited && ContactWithinCells(candidate, *scoring.near);
+    if (!contactBound && scoring.type != CandidateScore::Spread)
+        return {};
+    const ScoreBeforeNearest bound(candidate, scoring.radiusLimit, scoring.type,
+                                   contact * (1.0 + kOrderSlack));
+    return {true, bound.With(std::sqrt(least))};
+}
+
+// Whether a search with a best candidate works out the bound before the score.
+bool BoundsFirst(const Scoring& scoring)
+{
+    return scoring.near && !scoring.placements.empty();
+}
+
+void ScoreAndOffer(BestCandidate& best, PlacementCandidate& candidate, const Scoring& scoring)
+{
+    const ScoreBeforeNearest score(candidate, scoring.placements, scoring.radiusLimit, scoring.type,
+                                   scoring.near);
+    candidate.score = score.With(NearestNeighbourDistance(scoring.placements, candidate, scoring.near));
     if (std::isfinite(candidate.score))
         best.Offer(candidate);
+}
+
+// Scores the candidate and offers it, unless its bound (BoundBeforeScoring) cannot reach the best
+// score.
+void OfferScored(BestCandidate& best, PlacementCandidate& candidate, const Scoring& scoring)
+{
+    CountPlacementSteps(1);
+    if (best.Found() && BoundsFirst(scoring)) {
+        const ScoreBound bound = BoundBeforeScoring(candidate, scoring);
+        if (bound.bounds && bound.value < best.Best().score)
+            return;
+    }
+    ScoreAndOffer(best, candidate, scoring);
 }
 
 // One way round of the entry's footprint.
@@ -503,6 +531,216 @@ void OfferGridPositions(BestCandidate& best, const GridWalk& walk, const Orienta
     }
 }
 
+// Whether a copy other than the blocker blocks the candidate; the first found becomes the blocker.
+// Which one is found first only decides which pair is tested first next time, and when the blocker
+// itself does not block the candidate, it is the first blocking one in the order copies are visited.
+bool BlockedByOthers(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
+                     const CellIndex* near, Length clearanceTwice, std::size_t& blocker)
+{
+    bool blocked = false;
+    if (near && near->ForEachNear(candidate.x, candidate.y, [&](std::size_t j) {
+            if (!blocked && j != blocker
+                && FootprintsConflictQuick(placements[j], candidate, clearanceTwice)) {
+                blocker = j;
+                blocked = true;
+            }
+        }))
+        return blocked;
+    CountPlacementSteps(static_cast<std::int64_t>(placements.size()));
+    for (std::size_t j = 0; j < placements.size(); ++j) {
+        if (j != blocker && FootprintsConflictQuick(placements[j], candidate, clearanceTwice)) {
+            blocker = j;
+            return true;
+        }
+    }
+    return false;
+}
+
+// What the candidate list's loop reads besides the candidates.
+struct ListScan {
+    std::span<const PlacedMold> placements;
+    bool round = false;
+    Length clearance = 0;  // the running one
+    Length clearanceTwice = 0;
+    const RadiusFit& fit;
+    const Scoring& scoring;
+};
+
+// What screening found of one candidate before the loop reaches it (see ScreenCandidates).
+enum class Screen : std::uint8_t { Unscreened, OutsideLimit, Blocked, Clear };
+
+struct Screened {
+    Screen screen = Screen::Unscreened;
+    std::size_t blocker = 0;  // Blocked: the first copy found blocking it
+    std::int64_t scanSteps = 0;  // Blocked or Clear: the steps of its test against the copies
+    std::int64_t boundSteps = 0;  // Clear: the steps of its bound, when the loop works it out
+    ScoreBound bound;
+};
+
+// Screens candidates ahead of the loop, on any thread: whether each lies inside the limit, which
+// copy blocks it and the bound on its score, with the steps each took, none of which depends on
+// the loop so far. A candidate its own running blocker settles is left unscreened: the loop's
+// blocker mostly settles it too. Counts nothing on the calling thread, and works at the search's
+// clearance whatever the thread's own (the exact pair test reads the running one).
+void ScreenCandidates(std::span<PlacementCandidate> candidates, std::span<Screened> screened,
+                      const ListScan& scan)
+{
+    SolverThreadContext& context = CurrentSolverContext();
+    const Length ownClearance = context.clearanceUm;
+    context.clearanceUm = scan.clearance;
+    const std::int64_t saved = t_placementSteps;
+    std::size_t blocker = 0;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        PlacementCandidate& candidate = candidates[i];
+        Screened& s = screened[i];
+        s = Screened();
+        candidate.round = scan.round;
+        if (blocker < scan.placements.size()
+            && FootprintsConflictQuick(scan.placements[blocker], candidate, scan.clearanceTwice))
+            continue;
+        if (!scan.fit.Fits(candidate.x, candidate.y, candidate.width, candidate.depth, scan.round)) {
+            s.screen = Screen::OutsideLimit;
+            continue;
+        }
+        const std::int64_t before = t_placementSteps;
+        const bool blocked =
+            BlockedByOthers(candidate, scan.placements, scan.scoring.near, scan.clearanceTwice, blocker);
+        s.scanSteps = t_placementSteps - before;
+        if (blocked) {
+            s.screen = Screen::Blocked;
+            s.blocker = blocker;
+            continue;
+        }
+        s.screen = Screen::Clear;
+        if (BoundsFirst(scan.scoring)) {
+            const std::int64_t bounding = t_placementSteps;
+            s.bound = BoundBeforeScoring(candidate, scan.scoring);
+            s.boundSteps = t_placementSteps - bounding;
+        }
+    }
+    t_placementSteps = saved;
+    context.clearanceUm = ownClearance;
+}
+
+// The candidates of one screening piece: enough that taking a piece costs little beside it.
+constexpr std::size_t kScreenPiece = 256;
+// From this many candidates a list is screened by the spare hands (see SpareHands) when one waits:
+// fewer take less time than waking one.
+constexpr std::size_t kScreenFrom = 2048;
+
+// Offers a candidate the blocker does not block once it lies inside the limit and no other copy
+// blocks it.
+void OfferUnblocked(BestCandidate& best, PlacementCandidate& candidate, const ListScan& scan,
+                    std::size_t& blocker)
+{
+    if (!scan.fit.Fits(candidate.x, candidate.y, candidate.width, candidate.depth, scan.round))
+        return;
+    if (BlockedByOthers(candidate, scan.placements, scan.scoring.near, scan.clearanceTwice, blocker))
+        return;
+    OfferScored(best, candidate, scan.scoring);
+}
+
+// The loop over the list, one candidate after another: the blocker first, as it settles most
+// candidates at the cost of one pair.
+void OfferInTurn(BestCandidate& best, std::span<PlacementCandidate> candidates, const ListScan& scan)
+{
+    std::size_t blocker = 0;
+    for (PlacementCandidate& candidate : candidates) {
+        candidate.round = scan.round;
+        if (blocker < scan.placements.size()
+            && FootprintsConflictQuick(scan.placements[blocker], candidate, scan.clearanceTwice))
+            continue;
+        OfferUnblocked(best, candidate, scan, blocker);
+    }
+}
+
+// Takes up the screened candidates in list order, as OfferInTurn would have worked them out.
+class ScreenReplay {
+public:
+    ScreenReplay(BestCandidate& best, const ListScan& scan) : best_(best), scan_(scan) {}
+
+    void Offer(std::span<PlacementCandidate> candidates, std::span<const Screened> screened)
+    {
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            PlacementCandidate& candidate = candidates[i];
+            if (blocker_ < scan_.placements.size()
+                && FootprintsConflictQuick(scan_.placements[blocker_], candidate, scan_.clearanceTwice))
+                continue;
+            const Screened& s = screened[i];
+            switch (s.screen) {
+            case Screen::Unscreened: OfferUnblocked(best_, candidate, scan_, blocker_); break;
+            case Screen::OutsideLimit: break;
+            case Screen::Blocked:
+                CountPlacementSteps(s.scanSteps);
+                blocker_ = s.blocker;
+                break;
+            case Screen::Clear:
+                CountPlacementSteps(s.scanSteps + 1);
+                if (best_.Found() && BoundsFirst(scan_.scoring)) {
+                    CountPlacementSteps(s.boundSteps);
+                    if (s.bound.bounds && s.bound.value < best_.Best().score)
+                        break;
+                }
+                ScoreAndOffer(best_, candidate, scan_.scoring);
+                break;
+            }
+        }
+    }
+
+private:
+    BestCandidate& best_;
+    const ListScan& scan_;
+    std::size_t blocker_ = 0;
+};
+
+// OfferInTurn with the list screened on the spare hands meanwhile: the calling thread takes up
+// each piece once it and those before it are screened, from the screen what it would have worked
+// out, and counts the same steps and keeps the same blocker, so it offers the same candidates in
+// the same order and chooses the same one on any thread count.
+void OfferScreened(BestCandidate& best, std::span<PlacementCandidate> candidates, const ListScan& scan,
+                   SpareHands& hands)
+{
+    thread_local std::vector<Screened> buffer;
+    thread_local std::vector<std::uint8_t> doneBuffer;
+    const std::size_t pieces = (candidates.size() + kScreenPiece - 1) / kScreenPiece;
+    buffer.resize(candidates.size());
+    doneBuffer.assign(pieces, 0);
+    // The calling thread's buffers: a helper naming them would reach its own.
+    const std::span<Screened> screened(buffer);
+    const std::span<std::uint8_t> done(doneBuffer);
+    const auto piece = [&](std::size_t p) {
+        const std::size_t from = p * kScreenPiece;
+        return std::pair(from, std::min(kScreenPiece, candidates.size() - from));
+    };
+    std::atomic<std::size_t> next{0};
+    const auto screenNext = [&] {
+        const std::size_t p = next.fetch_add(1);
+        if (p >= pieces)
+            return false;
+        const auto [from, count] = piece(p);
+        ScreenCandidates(candidates.subspan(from, count), screened.subspan(from, count), scan);
+        std::atomic_ref flag(done[p]);
+        flag.store(1, std::memory_order_release);
+        flag.notify_all();
+        return true;
+    };
+    const std::function<void()> help = [&] {
+        while (screenNext()) {}
+    };
+    ScreenReplay replay(best, scan);
+    const std::function<void()> own = [&] {
+        for (std::size_t taken = 0; taken < pieces;) {
+            if (std::atomic_ref(done[taken]).load(std::memory_order_acquire) != 0) {
+                const auto [from, count] = piece(taken++);
+                replay.Offer(candidates.subspan(from, count), screened.subspan(from, count));
+            } else if (!screenNext()) {
+                std::atomic_ref(done[taken]).wait(0, std::memory_order_acquire);  // a hand screens it
+            }
+        }
+    };
+    hands.Share(help, own);
+}
+
 // The choice of FindBestPlacement when nothing is counted: the candidate of highest score, on a
 // tie the first in CompareCandidates order, among the listed candidates and, when the variant
 // adds it, the grid family of each orientation, which is walked instead of listed. A copy that
@@ -516,7 +754,6 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
     const bool round = context.pendingRound;
     const Length clearanceTwice = 2 * CurrentClearanceUm();
     const RadiusFit fit(context.radiusLimit);
-    std::size_t blocker = 0;
     BestCandidate best;
     // A long list is searched cell by cell: only the copies near a candidate can block or touch it.
     // Every candidate has the entry's footprint, one way or the other.
@@ -525,39 +762,13 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
         cells = ContactCells(placements, extent);
     const CellIndex* near = cells.Usable() ? &cells : nullptr;
     const Scoring scoring{placements, context.radiusLimit, scoreType, near};
-    const auto conflictsWithOthers = [&](const PlacementCandidate& candidate) {
-        // Which blocker is found first only decides which pair is tested first next time.
-        bool blocked = false;
-        if (near && near->ForEachNear(candidate.x, candidate.y, [&](std::size_t j) {
-                if (!blocked && j != blocker
-                    && FootprintsConflictQuick(placements[j], candidate, clearanceTwice)) {
-                    blocker = j;
-                    blocked = true;
-                }
-            }))
-            return blocked;
-        CountPlacementSteps(static_cast<std::int64_t>(placements.size()));
-        for (std::size_t j = 0; j < placements.size(); ++j) {
-            if (j != blocker && FootprintsConflictQuick(placements[j], candidate, clearanceTwice)) {
-                blocker = j;
-                return true;
-            }
-        }
-        return false;
-    };
+    const ListScan scan{placements, round, CurrentClearanceUm(), clearanceTwice, fit, scoring};
     CountPlacementSteps(static_cast<std::int64_t>(candidates.size()));
-    for (PlacementCandidate& candidate : candidates) {
-        candidate.round = round;
-        // The blocker first: it settles most candidates at the cost of one pair.
-        if (blocker < placements.size()
-            && FootprintsConflictQuick(placements[blocker], candidate, clearanceTwice))
-            continue;
-        if (!fit.Fits(candidate.x, candidate.y, candidate.width, candidate.depth, round))
-            continue;
-        if (conflictsWithOthers(candidate))
-            continue;
-        OfferScored(best, candidate, scoring);
-    }
+    SpareHands* hands = CurrentSpareHands();
+    if (hands && candidates.size() >= kScreenFrom && hands->AnyWaiting())
+        OfferScreened(best, candidates, scan, *hands);
+    else
+        OfferInTurn(best, candidates, scan);
     if (!gridOrientations.empty()) {
         thread_local std::vector<std::size_t> byX;
         byX.resize(placements.size());

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -188,7 +187,7 @@ public:
             const std::size_t j = next_;
             if (SurelySpent(j)) {
                 closed_ = true;
-                changed_.notify_all();
+                hands_.Wake();
                 return std::nullopt;
             }
             if (!LikelySpent(j) && AfterEnded(j)) {
@@ -210,8 +209,25 @@ public:
             endedMost_ = std::max(endedMost_, SearchCost(done.work, done.steps));
             anyEnded_ = true;
         }
-        changed_.notify_all();
+        hands_.Wake();
     }
+
+    // Lends the thread to the running jobs' shared loops until every job taken has ended: a
+    // thread with no job left to start helps the last ones finish.
+    void LendUntilEnded()
+    {
+        std::unique_lock lock(mutex_);
+        const auto running = [this] {
+            for (std::size_t i = 0; i < next_; ++i)
+                if (!jobs_[i].ended.load())
+                    return true;
+            return false;
+        };
+        while (running() && !SearchStopRequested())
+            WaitForChange(lock);
+    }
+
+    SpareHands& Hands() { return hands_; }
 
     const std::atomic<bool>& Dropped(std::size_t j) const { return jobs_[j].dropped; }
     AttemptCount Done(std::size_t j) const { return jobs_[j].done; }
@@ -299,10 +315,14 @@ private:
         return likely >= in_.budget;
     }
 
-    // Until a job ends, or a while passes (the running ones count on, a stop may be asked).
+    // Until a job ends, or a while passes (the running ones count on, a stop may be asked),
+    // meanwhile working on the loops the running jobs share.
     void WaitForChange(std::unique_lock<std::mutex>& lock)
     {
-        changed_.wait_for(lock, std::chrono::milliseconds(20));
+        const std::uint64_t epoch = hands_.Epoch();
+        lock.unlock();
+        hands_.LendOrWait(epoch, std::chrono::milliseconds(20));
+        lock.lock();
     }
 
     const SearchInputs& in_;
@@ -310,11 +330,11 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> after_;
     std::function<void(std::size_t)> starting_;
     std::mutex mutex_;
-    std::condition_variable changed_;
     std::size_t next_ = 0;
     bool closed_ = false;
     bool anyEnded_ = false;
     std::int64_t endedMost_ = 0;
+    SpareHands hands_;
 };
 
 // Tells the book of one job's counts.
@@ -387,6 +407,7 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(
             JobWatch watch(book, j);
             CurrentSolverContext().dropped = &book.Dropped(j);
             CurrentSolverContext().watch = &watch;
+            SpareHandsScope hands(&book.Hands());
             SearchMemoScope memoScope(memos[job.riser]);
             struct Count {  // also when the attempt throws
                 SpreadBook& book;
@@ -414,6 +435,7 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(
     const auto work = [&] {
         while (const std::optional<std::size_t> j = book.Take())
             runJob(*j);
+        book.LendUntilEnded();
     };
     // A short search finishes on the calling thread alone. One still running after the spread
     // time gets pool threads for the attempts not yet begun, called by a watcher that then helps

@@ -1,6 +1,7 @@
 #include "solver/WorkerPool.h"
 
 #include <memory>
+#include <vector>
 #include <utility>
 
 bool SpreadGate::Enter()
@@ -36,6 +37,97 @@ void SpreadGate::CloseAndWait()
     closed_ = true;
     changed_.notify_all();
     changed_.wait(lock, [this] { return active_ == 0; });
+}
+
+namespace {
+
+thread_local SpareHands* t_spareHands = nullptr;
+std::atomic<std::int64_t> g_spareHandsLent{0};
+
+}  // namespace
+
+void SpareHands::Share(const std::function<void()>& help, const std::function<void()>& own)
+{
+    auto loop = std::make_shared<Loop>();
+    loop->work = &help;
+    {
+        const std::lock_guard lock(mutex_);
+        loops_.push_back(loop);
+    }
+    changed_.notify_all();
+    // Withdrawn also when `own` throws: no hand may still run `help` once the caller has gone on.
+    const auto withdraw = [this, &loop] {
+        {
+            const std::lock_guard lock(mutex_);
+            std::erase(loops_, loop);
+        }
+        loop->gate.CloseAndWait();
+    };
+    try {
+        own();
+    } catch (...) {
+        withdraw();
+        throw;
+    }
+    withdraw();
+}
+
+void SpareHands::LendOrWait(std::uint64_t epoch, std::chrono::nanoseconds wait)
+{
+    std::shared_ptr<Loop> loop;
+    {
+        std::unique_lock lock(mutex_);
+        const auto open = [this]() -> std::shared_ptr<Loop> {
+            for (const std::shared_ptr<Loop>& l : loops_)
+                if (!l->exhausted.load(std::memory_order_relaxed))
+                    return l;
+            return nullptr;
+        };
+        waiting_.fetch_add(1, std::memory_order_relaxed);
+        changed_.wait_for(lock, wait, [&] { return epoch_ != epoch || (loop = open()) != nullptr; });
+        waiting_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    if (!loop || !loop->gate.Enter())
+        return;
+    g_spareHandsLent.fetch_add(1, std::memory_order_relaxed);
+    (*loop->work)();
+    loop->exhausted.store(true, std::memory_order_relaxed);
+    loop->gate.Leave();
+}
+
+std::uint64_t SpareHands::Epoch()
+{
+    const std::lock_guard lock(mutex_);
+    return epoch_;
+}
+
+void SpareHands::Wake()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        ++epoch_;
+    }
+    changed_.notify_all();
+}
+
+std::int64_t SpareHandsLent()
+{
+    return g_spareHandsLent.load(std::memory_order_relaxed);
+}
+
+SpareHands* CurrentSpareHands()
+{
+    return t_spareHands;
+}
+
+SpareHandsScope::SpareHandsScope(SpareHands* hands) : previous_(t_spareHands)
+{
+    t_spareHands = hands;
+}
+
+SpareHandsScope::~SpareHandsScope()
+{
+    t_spareHands = previous_;
 }
 
 WorkerPool& WorkerPool::Shared()

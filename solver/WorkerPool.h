@@ -7,11 +7,14 @@
 
 #include "model/CoreBudget.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,6 +35,58 @@ private:
     std::condition_variable changed_;
     bool closed_ = false;
     std::size_t active_ = 0;
+};
+
+// The threads of a spread search that have no attempt to run now (they wait on its budget, or every
+// attempt has started): they take pieces of the loops its running attempts share, so that an
+// attempt's loop ends sooner on idle cores. A shared loop yields the same whichever threads work
+// its pieces, and a hand lends itself only while its own thread would otherwise sleep.
+class SpareHands {
+public:
+    // Runs `own` on the calling thread and `help` on the hands that come by before it ends; returns
+    // once every thread that took part has left. `help` must take its items from a counter the
+    // threads share, and `own` too, so that the calling thread alone finishes them when no hand
+    // comes.
+    void Share(const std::function<void()>& help, const std::function<void()>& own);
+    // Whether a hand waits now: only then is a loop worth sharing.
+    bool AnyWaiting() const { return waiting_.load(std::memory_order_relaxed) > 0; }
+
+    // Works on a shared loop until it has no items left, or else waits until a loop is shared,
+    // Wake is called after Epoch() gave `epoch`, or `wait` passes.
+    void LendOrWait(std::uint64_t epoch, std::chrono::nanoseconds wait);
+    std::uint64_t Epoch();
+    void Wake();
+
+private:
+    struct Loop {
+        const std::function<void()>* work = nullptr;
+        SpreadGate gate;
+        std::atomic<bool> exhausted{false};  // a thread has run out of its items
+    };
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::shared_ptr<Loop>> loops_;
+    std::uint64_t epoch_ = 0;
+    std::atomic<std::int32_t> waiting_{0};
+};
+
+// How often a spare hand has joined a shared loop in this process (for tests: whether the loops of
+// a search were shared at all).
+std::int64_t SpareHandsLent();
+
+// The spare hands of the spread search whose attempt runs on this thread (null: none).
+SpareHands* CurrentSpareHands();
+
+class SpareHandsScope {
+public:
+    explicit SpareHandsScope(SpareHands* hands);
+    ~SpareHandsScope();
+    SpareHandsScope(const SpareHandsScope&) = delete;
+    SpareHandsScope& operator=(const SpareHandsScope&) = delete;
+
+private:
+    SpareHands* previous_;
 };
 
 // Threads kept for the searches that spread their attempts, so that a spread search starts no

@@ -574,6 +574,35 @@ TEST(SearchDriver, StepBudgetsEndAttemptsAndSearchesAlikeOnAnyThreadCount)
     }
 }
 
+// Hundreds of tiny copies among boxes make long candidate lists, and a search budget that holds
+// most attempts back leaves threads idle: they screen the lists of the attempts running (see
+// SpareHands). The placement searches then choose, count and stop as one thread's would, so one
+// thread, two and eight give the same layout to the last copy.
+TEST(SearchDriver, ScreenedCandidateListsPlaceAlikeOnAnyThreadCount)
+{
+    std::vector<MoldRecord> molds{Mold("Dot", 1, 1, 50, 0.5, true), Mold("Box", 300, 180, 50, 0.5)};
+    const std::vector<std::int32_t> quantities{320, 14};
+    ArmModel arm = OffsetArm();
+    arm.offsetRiserHeights = {150 * kMm};
+    SolveOptions options = English();
+    options.clearanceMin = options.clearanceTarget = 3 * kMm;
+    options.qUseOffsetArmRiser = true;
+    const auto solve = [&](std::int32_t threads) {
+        const AttemptThreadsScope scope(threads, 0);
+        const ProcessBudgetsScope budget(Budgets(20'000'000, 50'000'000));
+        return RunLayoutSearchUnconstrained(molds, quantities, arm, options);
+    };
+    const LayoutResult alone = solve(1);
+    EXPECT_GT(alone.placedCount, 300);
+    EXPECT_TRUE(FinalLayoutValid(alone, molds, quantities, arm, options));
+    const std::int64_t lentBefore = SpareHandsLent();
+    for (const std::int32_t threads : {2, 8})
+        EXPECT_EQ(solve(threads), alone) << threads << " threads";
+    if (HardwareThreads() >= 4) {
+        EXPECT_GT(SpareHandsLent(), lentBefore);  // else the layouts compared nothing shared
+    }
+}
+
 // A search budget of 0 sets no limit, as for an attempt: the search runs every attempt and keeps
 // the layout of a budget it never reaches.
 TEST(SearchDriver, ASearchBudgetOfZeroSetsNoLimit)
