@@ -47,10 +47,11 @@ void MainController::SaveMasterClick(const ControlRef& sender)
         PageCommand::SaveMaster, sender.layoutId,
         [this](LayoutPage&) {
             QString message;
-            SaveMasterFromActiveLayout(message);
+            const WriteOutcome outcome = SaveMasterFromActiveLayout(message);
             if (!message.isEmpty())
                 seams_.dialogs.ShowMessage(message);
-            return true;
+            // As Reload's: a declined question or a write that took nothing leaves the command undone.
+            return outcome != WriteOutcome::NoneWritten;
         },
         [](const LayoutPage&) { return StepArgs{}; });
 }

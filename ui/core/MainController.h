@@ -217,7 +217,10 @@ public:
     {
         return files_.ApplyLoadedLayout(layoutId, saved, message);
     }
-    bool SaveMasterFromActiveLayout(QString& message) { return files_.SaveMasterFromActiveLayout(message); }
+    WriteOutcome SaveMasterFromActiveLayout(QString& message)
+    {
+        return files_.SaveMasterFromActiveLayout(message);
+    }
 
     // --- unsaved work (ControllerUnsaved.cpp) ---
     // The window's close: asks for each such page in turn, then for the masterdata tabs' edits;

@@ -407,27 +407,30 @@ TEST(LayoutFiles, SaveMasterWritesOnlyChangedSpecsAndMarksTheOtherPages)
     rig.controller.NewButtonClick();
     rig.view.ActivateTab(TabRef{TabKind::Layout, 1});
     QString error;
-    EXPECT_TRUE(rig.controller.SaveMasterFromActiveLayout(error));
+    EXPECT_EQ(rig.controller.SaveMasterFromActiveLayout(error),
+              WriteOutcome::AllWritten);  // nothing to write
     EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
     const std::int32_t revision = rig.controller.Masterdata().Revision();
 
     rig.Page(1).molds.ChangeMold(0, [](MoldRecord& m) { m.weightKg = 150.0; });
     // A copy that only differs from the masterdata is not written: the edit on the page is.
-    EXPECT_TRUE(rig.controller.SaveMasterFromActiveLayout(error));
+    EXPECT_EQ(rig.controller.SaveMasterFromActiveLayout(error), WriteOutcome::AllWritten);
     EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
     MarkWhatIfEdit(rig.Page(1), 0, rig.controller.Masterdata().Data().molds[0]);
     rig.dialogs.answers = {DialogAnswer::No, DialogAnswer::Yes, DialogAnswer::Yes};
-    EXPECT_FALSE(rig.controller.SaveMasterFromActiveLayout(error));  // declined
+    EXPECT_EQ(rig.controller.SaveMasterFromActiveLayout(error), WriteOutcome::NoneWritten);  // declined
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
     rig.workbooks.failure = QStringLiteral("产品规格已在内存中更新，但写回主数据表失败。");
-    EXPECT_FALSE(rig.controller.SaveMasterFromActiveLayout(error));
+    EXPECT_EQ(rig.controller.SaveMasterFromActiveLayout(error),
+              WriteOutcome::NoneWritten);  // the write failed
     EXPECT_EQ(error, rig.workbooks.failure);
     EXPECT_EQ(rig.workbooks.productWriteBacks.size(), 1u);
     EXPECT_EQ(rig.controller.Masterdata().Revision(), revision);
     EXPECT_EQ(rig.controller.Masterdata().Data().molds[0].weightKg, 120.0);
 
     rig.workbooks.failure.clear();
-    EXPECT_TRUE(rig.controller.SaveMasterFromActiveLayout(error));
+    EXPECT_EQ(rig.controller.SaveMasterFromActiveLayout(error), WriteOutcome::AllWritten);
     ASSERT_EQ(rig.workbooks.productWriteBacks.size(), 2u);
     EXPECT_EQ(rig.workbooks.productWriteBacks[1].molds[0].weightKg, 150.0);
     EXPECT_EQ(rig.controller.Masterdata().Data().molds[0].weightKg, 150.0);
@@ -436,7 +439,7 @@ TEST(LayoutFiles, SaveMasterWritesOnlyChangedSpecsAndMarksTheOtherPages)
     EXPECT_EQ(rig.view.pageCaptions[2], QStringLiteral("Layout 2 *"));
 
     rig.view.ActivateTab(TabRef{TabKind::Settings, 0});
-    EXPECT_FALSE(rig.controller.SaveMasterFromActiveLayout(error));
+    EXPECT_EQ(rig.controller.SaveMasterFromActiveLayout(error), WriteOutcome::NoneWritten);
     EXPECT_EQ(error, QStringLiteral("Please select a layout tab first."));
 }
 
