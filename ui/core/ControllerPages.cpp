@@ -69,7 +69,7 @@ SolveOptions MainController::BuildPageSolveOptions() const
     return options;
 }
 
-void MainController::SnapshotMasterdataIntoLayout(LayoutPage& page)
+void MainController::SnapshotMasterdataIntoLayout(PageDocument& page)
 {
     page.molds = masterdataStore_.Data().molds;
     page.whatIfEdits.clear();
@@ -126,7 +126,7 @@ void MainController::UpdateAllLayoutTabCaptions()
     pipeline_.UpdateToolBarState();
 }
 
-QString MainController::SyncQuestion(const LayoutPage& page, SyncScope changed) const
+QString MainController::SyncQuestion(const PageDocument& page, SyncScope changed) const
 {
     if (!changed.masterdata)
         return UiText(PageText::SettingsChanged, Language());
@@ -170,7 +170,7 @@ void MainController::CheckLayoutRevisions()
     pipeline_.UpdateToolBarState();
 }
 
-void MainController::ResetLayoutRequests(LayoutPage& page)
+void MainController::ResetLayoutRequests(PageDocument& page)
 {
     ScopedFlag quiet(state_.SuppressHandlers);
     std::fill(page.quantities.begin(), page.quantities.end(), 0);

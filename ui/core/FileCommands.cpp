@@ -451,7 +451,7 @@ bool FileCommands::ConfirmReload(std::int32_t layoutId)
     return seams_.dialogs.AskYesNo(question) == DialogAnswer::Yes;
 }
 
-std::optional<WhatIfScope> FileCommands::AskSaveMaster(const LayoutPage& page, const WhatIfWrite& own,
+std::optional<WhatIfScope> FileCommands::AskSaveMaster(const PageDocument& page, const WhatIfWrite& own,
                                                        const WhatIfWrite& kept)
 {
     const UiLanguage lang = calls_.Language();

@@ -60,7 +60,7 @@ public:
 
 private:
     // The question before Save Master writes: the scope chosen, nothing when declined.
-    std::optional<WhatIfScope> AskSaveMaster(const LayoutPage& page, const WhatIfWrite& own,
+    std::optional<WhatIfScope> AskSaveMaster(const PageDocument& page, const WhatIfWrite& own,
                                              const WhatIfWrite& kept);
 
     IControllerCalls& calls_;

@@ -39,7 +39,8 @@ PageCommand MoveCommand(SpiderSide to)
 
 // Why no move or turn of this page can be taken, whatever copy it is: the request cannot be placed
 // whole (the trial's all-placed rule), by the load or because the page does not place it now.
-std::optional<QString> RequestRefusal(const LayoutPage& page, const LayoutResult& solved, UiLanguage language)
+std::optional<QString> RequestRefusal(const PageDocument& page, const LayoutResult& solved,
+                                      UiLanguage language)
 {
     const bool overLoad =
         solved.resultCode == SolveStatus::ArmLoad
@@ -123,7 +124,7 @@ CommandGate PageEdits::TurnVerdict(const LayoutPage& page, const PlacedMold& rot
     return CommandGate{false, UiText(text, language)};
 }
 
-CommandGate PageEdits::MoveVerdict(const LayoutPage& page, const LayoutResult& solved, SpiderSide to) const
+CommandGate PageEdits::MoveVerdict(const PageDocument& page, const LayoutResult& solved, SpiderSide to) const
 {
     if (solved.feasible)
         return CommandGate{true, {}};

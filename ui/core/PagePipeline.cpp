@@ -129,7 +129,7 @@ SharedProbes ShareProbes(const MoldShapes& shapes, const std::vector<std::int32_
 
 // The page's layout at the target clearance: its own, or its target alternative while a relaxed one
 // is shown.
-const LayoutResult& LayoutAtTarget(const LayoutPage& page)
+const LayoutResult& LayoutAtTarget(const PageDocument& page)
 {
     return page.chosenAlternative > 0 && !page.alternatives.empty() ? page.alternatives.front().result
                                                                     : page.result;
@@ -168,7 +168,7 @@ struct RaiseGuards {
     std::optional<KeptLayout> shown;
 };
 
-RaiseGuards RaiseGuardsOf(const LayoutPage& page, UiLanguage language)
+RaiseGuards RaiseGuardsOf(const PageDocument& page, UiLanguage language)
 {
     RaiseGuards guards;
     const Length e = PageClearances(page.rules).effective;
@@ -259,7 +259,7 @@ void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, History
         SettleRowMarks(layoutId);
 }
 
-void PagePipeline::RefillRequestTable(const LayoutPage& page)
+void PagePipeline::RefillRequestTable(const PageDocument& page)
 {
     ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
     IViewHost& view = view_;
@@ -329,7 +329,7 @@ void PagePipeline::ForgetPage(std::int32_t layoutId)
     specsCompared_.erase(layoutId);
 }
 
-bool PagePipeline::SpecsDiffer(const LayoutPage& page)
+bool PagePipeline::SpecsDiffer(const PageDocument& page)
 {
     // Compared once per mold list and masterdata state: a plant's list is walked again only when
     // one of them changed, not on every refresh and toolbar update.
@@ -386,7 +386,7 @@ void PagePipeline::SolveLayout(LayoutPage& page, std::optional<std::size_t> rais
     page.statusText = ShownStatusNote(page.result);
 }
 
-ClearanceSearch PagePipeline::PageSearch(const LayoutPage& page, const ArmModel& arm,
+ClearanceSearch PagePipeline::PageSearch(const PageDocument& page, const ArmModel& arm,
                                          const std::vector<std::int32_t>& quantities, SearchGoal goal,
                                          const PageSolveWorkLink& work, std::optional<PlacedBefore> before,
                                          FloorSolve floor, std::optional<PlacedBefore> shown) const
@@ -397,7 +397,7 @@ ClearanceSearch PagePipeline::PageSearch(const LayoutPage& page, const ArmModel&
                            goal, std::move(before), floor, std::move(shown));
 }
 
-PageSolveCall PagePipeline::RequestCall(const LayoutPage& page, const ArmModel& arm,
+PageSolveCall PagePipeline::RequestCall(const PageDocument& page, const ArmModel& arm,
                                         const std::vector<std::int32_t>& quantities) const
 {
     PageSolveCall call;
@@ -409,7 +409,7 @@ PageSolveCall PagePipeline::RequestCall(const LayoutPage& page, const ArmModel& 
     return call;
 }
 
-LayoutResult PagePipeline::SolvePageRequest(const LayoutPage& page, const ArmModel& arm,
+LayoutResult PagePipeline::SolvePageRequest(const PageDocument& page, const ArmModel& arm,
                                             std::span<const ManualMove> moves)
 {
     PageSolveCall call;
@@ -427,7 +427,7 @@ LayoutResult PagePipeline::SolvePageRequest(const LayoutPage& page, const ArmMod
     return memo_.Solve(solver_, call);
 }
 
-bool PagePipeline::ChooseClearanceAlternative(LayoutPage& page, std::int32_t index)
+bool PagePipeline::ChooseClearanceAlternative(PageDocument& page, std::int32_t index)
 {
     if (index < 0 || index >= static_cast<std::int32_t>(page.alternatives.size())
         || index == page.chosenAlternative)
@@ -478,7 +478,7 @@ void PagePipeline::UpdateClearanceFrontier(LayoutPage& page)
     view.clearanceEnabled = !page.alternatives.empty();
 }
 
-std::vector<std::size_t> PagePipeline::ProbedRows(const LayoutPage& page, std::size_t rows) const
+std::vector<std::size_t> PagePipeline::ProbedRows(const PageDocument& page, std::size_t rows) const
 {
     std::vector<std::size_t> probed;
     if (!SelectedArm(page))
@@ -600,7 +600,7 @@ void PagePipeline::MarkRows(LayoutPage& page)
                      });
 }
 
-QString PagePipeline::RowMarkTip(const LayoutPage& page, RowFit fit) const
+QString PagePipeline::RowMarkTip(const PageDocument& page, RowFit fit) const
 {
     const UiLanguage language = calls_.Language();
     if (fit == RowFit::OneMoreFits)
@@ -613,7 +613,7 @@ QString PagePipeline::RowMarkTip(const LayoutPage& page, RowFit fit) const
     return UiText(PageText::NoMoreFits, language);
 }
 
-std::optional<QString> PagePipeline::RefusedRequestTip(const LayoutPage& page) const
+std::optional<QString> PagePipeline::RefusedRequestTip(const PageDocument& page) const
 {
     if (!IsRefusedRequest(page.result.resultCode))
         return std::nullopt;

@@ -99,16 +99,16 @@ public:
                        std::optional<std::size_t> raisedRow = std::nullopt);
     // Shows clearance alternative `index` of the page and records it in the history; false, changing
     // nothing, for an index out of range or the alternative already shown.
-    bool ChooseClearanceAlternative(LayoutPage& page, std::int32_t index);
+    bool ChooseClearanceAlternative(PageDocument& page, std::int32_t index);
     // After the shown layout changed without a solve (a hand edit, a history jump): its loaded counts,
     // the clearance choice shown and the row marks, which ask what one more shows of it.
     void RefreshShownLayout(LayoutPage& page);
     // The manual-move solve of drag, move and rotate at the chosen alternative's clearance.
-    LayoutResult SolvePageRequest(const LayoutPage& page, const ArmModel& arm,
+    LayoutResult SolvePageRequest(const PageDocument& page, const ArmModel& arm,
                                   std::span<const ManualMove> moves);
     // The request boxes and value labels from the page's molds and quantities (handlers kept quiet).
     // Only rows whose values differ from what this page's table was last given are written.
-    void RefillRequestTable(const LayoutPage& page);
+    void RefillRequestTable(const PageDocument& page);
     // The page's request table made anew in the view; the next refill writes every row.
     void RebuildPageLists(const LayoutPage& page);
     // A row's boxes were typed into: the next refill writes that row, whatever it was given before.
@@ -119,7 +119,7 @@ public:
     // The status header with the spec-override note as the page's molds compare with the masterdata.
     void UpdateSpecOverrideNote(LayoutPage& page);
     // Whether the page's molds differ from the masterdata's as a user would see it.
-    bool SpecsDiffer(const LayoutPage& page);
+    bool SpecsDiffer(const PageDocument& page);
     // The Edit Specs switch: every page shows editable what-if boxes, or their value labels.
     void ApplyEditSpecsToggle(bool editable);
     // Shows every page's what-if boxes or value labels as the switch stands.
@@ -143,10 +143,10 @@ public:
 
 private:
     void SolveLayout(LayoutPage& page, std::optional<std::size_t> raisedRow, FloorSolve floor);
-    PageSolveCall RequestCall(const LayoutPage& page, const ArmModel& arm,
+    PageSolveCall RequestCall(const PageDocument& page, const ArmModel& arm,
                               const std::vector<std::int32_t>& quantities) const;
     // The solves the page makes for these quantities (its target and relaxed clearances).
-    ClearanceSearch PageSearch(const LayoutPage& page, const ArmModel& arm,
+    ClearanceSearch PageSearch(const PageDocument& page, const ArmModel& arm,
                                const std::vector<std::int32_t>& quantities,
                                SearchGoal goal = SearchGoal::Alternatives, const PageSolveWorkLink& work = {},
                                std::optional<PlacedBefore> before = std::nullopt,
@@ -154,13 +154,13 @@ private:
                                std::optional<PlacedBefore> shown = std::nullopt) const;
     // The rows (of the first `rows`) whose one-more probe is asked: every row with a footprint, in
     // row order (none without an arm).
-    std::vector<std::size_t> ProbedRows(const LayoutPage& page, std::size_t rows) const;
+    std::vector<std::size_t> ProbedRows(const PageDocument& page, std::size_t rows) const;
     void MarkRows(LayoutPage& page);
     // The tooltip of a row's green or red frame.
-    QString RowMarkTip(const LayoutPage& page, RowFit fit) const;
+    QString RowMarkTip(const PageDocument& page, RowFit fit) const;
     // The tip of every row while the solver refuses the page's request itself (a mold without a
     // valid footprint or weight, an arm without a spider); none while the request can be planned.
-    std::optional<QString> RefusedRequestTip(const LayoutPage& page) const;
+    std::optional<QString> RefusedRequestTip(const PageDocument& page) const;
     // Paints the probes' answer into the rows they were asked for.
     void TakeRowProbes(std::int32_t layoutId, const std::vector<std::size_t>& rows,
                        const std::vector<char>& fits);

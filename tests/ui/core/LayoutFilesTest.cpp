@@ -3,12 +3,14 @@
 
 #include "tests/ui/support/UiTestDoubles.h"
 #include "ui/core/LayoutFiles.h"
+#include "ui/core/UnsavedWork.h"
 #include "ui/core/WhatIfEdits.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <numeric>
+#include <type_traits>
 
 namespace {
 
@@ -52,6 +54,12 @@ SavedLayout SavedOnStraightArm(const MasterData& md)
 }
 
 }  // namespace
+
+// A page is saved, and told unsaved, from its document alone: a selection, a drag or the turning
+// simulation can never make it unsaved or reach its file.
+static_assert(std::is_same_v<decltype(&MakeSavedLayoutFromPage), SavedLayout (*)(const PageDocument&)>);
+static_assert(std::is_same_v<decltype(&HasUnsavedChanges), bool (*)(const PageDocument&)>);
+static_assert(std::is_same_v<decltype(&MarkPageSaved), void (*)(PageDocument&)>);
 
 TEST(LayoutFileNames, BaseNameReplacesOnlyTheCharactersAFileNameCannotHold)
 {
