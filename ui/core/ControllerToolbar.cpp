@@ -34,8 +34,8 @@ void MainController::ReloadClick(const ControlRef& sender)
             if (!files_.ConfirmReload(id))
                 return false;
             SyncLayoutFromGlobal(id, SyncScope{.masterdata = true, .settings = false});
-            pipeline_.ApplyEditSpecsToggle();
-            pipeline_.UpdateToolBarState();
+            pipeline_.Views().ApplyEditSpecsToggle();
+            pipeline_.Views().UpdateToolBarState();
             return true;
         },
         [](const LayoutPage&) { return StepArgs{}; });
@@ -70,8 +70,8 @@ void MainController::LayoutTabButtonClick(const ControlRef& sender)
 
 void MainController::EditSpecsToggleChange(bool checked)
 {
-    pipeline_.ApplyEditSpecsToggle(checked);
-    pipeline_.UpdateToolBarState();
+    pipeline_.Views().ApplyEditSpecsToggle(checked);
+    pipeline_.Views().UpdateToolBarState();
 }
 
 void MainController::SaveButtonClick()

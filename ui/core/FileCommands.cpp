@@ -114,7 +114,7 @@ void FileCommands::CloseButtonClick()
     pipeline_.ForgetPage(layoutId);
     pages_.Remove(layoutId);
     seams_.view.ActivateTab(next);
-    pipeline_.UpdateToolBarState();
+    pipeline_.Views().UpdateToolBarState();
 }
 
 void FileCommands::SaveButtonClick()
@@ -357,7 +357,7 @@ bool FileCommands::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& s
         PageStore::ResetInteraction(page);
     }
     calls_.UpdateAnimationTimer();
-    pipeline_.RebuildPageLists(*pages_.Find(layoutId));
+    pipeline_.Views().RebuildPageLists(*pages_.Find(layoutId));
     calls_.UpdateLayoutTabCaption(layoutId);
     pipeline_.RefreshLayout(layoutId, SolveStep::Skip, HistoryStep::Reset);
 
@@ -422,8 +422,8 @@ WriteOutcome FileCommands::SaveMasterFromActiveLayout(QString& message)
             writtenRows.push_back(write.masterIndices[k]);
     calls_.MasterdataMoldsWritten(writtenRows, report.reread);
     pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
-    pipeline_.ApplyEditSpecsToggle();
-    pipeline_.UpdateToolBarState();
+    pipeline_.Views().ApplyEditSpecsToggle();
+    pipeline_.Views().UpdateToolBarState();
     if (report.outcome != WriteOutcome::AllWritten)
         return report.outcome;
     calls_.ShowPageSaved(layoutId, UiText(FileText::SaveMasterDone, calls_.Language())

@@ -162,13 +162,13 @@ CommandGate PageEdits::TrialMove(const LayoutPage& page, ViewPane target)
 
 bool PageEdits::CanRotateSelected(const LayoutPage& page)
 {
-    return pipeline_.Gate(page, PageCommand::Rotate).allowed;
+    return pipeline_.Views().Gate(page, PageCommand::Rotate).allowed;
 }
 
 bool PageEdits::CanMoveSelectedToSpider(const LayoutPage& page, ViewPane target)
 {
     const std::optional<SpiderSide> to = SpiderOfPane(target);
-    return to && pipeline_.Gate(page, MoveCommand(*to)).allowed;
+    return to && pipeline_.Views().Gate(page, MoveCommand(*to)).allowed;
 }
 
 void PageEdits::MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target)
@@ -244,7 +244,7 @@ bool PageEdits::SelectPlacement(std::int32_t layoutId, ViewPane pane, std::int32
     page->activeViewPane = pane;
     page->selectedRectIndex = index;
     page->blockedReason.clear();
-    pipeline_.RefreshLayoutViews(*page);  // the buttons follow the new selection
+    pipeline_.Views().RefreshLayoutViews(*page);  // the buttons follow the new selection
     return true;
 }
 

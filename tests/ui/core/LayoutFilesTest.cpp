@@ -332,7 +332,7 @@ TEST(LayoutFiles, OpenMakesNoSolverCall)
     FilesRig rig;
     QueuedDelivery delivery;
     rig.controller.Pipeline().SetProbeRunMode(ProbeRunMode::Sequential);
-    rig.controller.Pipeline().SetProbeDelivery(&delivery);
+    rig.controller.Pipeline().Probes().SetProbeDelivery(&delivery);
     rig.workbooks.toOpen = SavedOnStraightArm(rig.masterdata);
     rig.solver.ClearCalls();
     std::int32_t layoutId = -1;
@@ -340,9 +340,9 @@ TEST(LayoutFiles, OpenMakesNoSolverCall)
     ASSERT_TRUE(rig.controller.OpenLayoutFile(QStringLiteral("/plant/out/night.xlsx"), layoutId, message,
                                               BundleRegistration::Register));
     EXPECT_TRUE(rig.solver.Calls().empty());
-    EXPECT_TRUE(rig.controller.Pipeline().RowMarksPending(layoutId));
+    EXPECT_TRUE(rig.controller.Pipeline().Probes().RowMarksPending(layoutId));
 
-    rig.controller.Pipeline().SettleRowMarks(layoutId);
+    rig.controller.Pipeline().Probes().SettleRowMarks(layoutId);
     EXPECT_FALSE(rig.solver.Calls().empty());
     for (const auto& call : rig.solver.Calls())  // probes only: one more than the saved quantities
         EXPECT_EQ(std::accumulate(call.input.quantities.begin(), call.input.quantities.end(), 0), 4);
