@@ -38,8 +38,10 @@ void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, History
     RecountRequests(page);
     if (solve == SolveStep::SolveTargetOnly)
         page.targetOnly = true;
-    if (solve != SolveStep::Skip)
+    if (solve != SolveStep::Skip) {
+        page.blockedReason.clear();  // a new layout: no refused edit of the old one stands
         SolveLayout(page, raisedRow, page.targetOnly ? FloorSolve::Never : FloorSolve::WithTarget);
+    }
     const ArmModel* arm = SelectedArm(page);
     MeasureLayoutResult(page.result, page.molds, arm);
     const ClearancePair clearances = PageClearances(page.rules);
@@ -72,7 +74,7 @@ void PagePipeline::ForgetPage(std::int32_t layoutId)
     views_.ForgetPage(layoutId);
 }
 
-void PagePipeline::SolveLayout(LayoutPage& page, std::optional<std::size_t> raisedRow, FloorSolve floor)
+void PagePipeline::SolveLayout(PageDocument& page, std::optional<std::size_t> raisedRow, FloorSolve floor)
 {
     // A raise never shows fewer than the page showed, whichever of its alternatives that was.
     const RaiseGuards guards = raisedRow ? RaiseGuardsOf(page, calls_.Language()) : RaiseGuards{};
@@ -82,7 +84,6 @@ void PagePipeline::SolveLayout(LayoutPage& page, std::optional<std::size_t> rais
     page.relaxedSearched = true;
     page.openedItem = {};
     page.statusText.clear();
-    page.blockedReason.clear();
     const ArmModel* armPtr = SelectedArm(page);
     if (!armPtr) {
         page.result.reason = UiText(PageText::SelectArmModel, calls_.Language());

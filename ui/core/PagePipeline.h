@@ -75,7 +75,7 @@ public:
                                   std::span<const ManualMove> moves);
 
 private:
-    void SolveLayout(LayoutPage& page, std::optional<std::size_t> raisedRow, FloorSolve floor);
+    void SolveLayout(PageDocument& page, std::optional<std::size_t> raisedRow, FloorSolve floor);
     // The solves the page makes for these quantities (its target and relaxed clearances).
     ClearanceSearch PageSearch(const PageDocument& page, const ArmModel& arm,
                                const std::vector<std::int32_t>& quantities,

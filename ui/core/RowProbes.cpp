@@ -124,7 +124,7 @@ void RowProbes::MarkRows(LayoutPage& page)
     const bool probing = page.result.feasible;  // else every row with a footprint stays red
     // A request the solver refuses says nothing of the room left: the rows stay neutral and say why.
     const std::optional<QString> refused = arm ? RefusedRequestTip(page) : std::nullopt;
-    MarkLoadsAndKnownFits(page, rows, probing, refused);
+    MarkLoadsAndKnownFits(page, page.view.rowMarks, rows, probing, refused);
     SizeMemoForPages();
     // Only the probes of this refresh hold the work its own solves left.
     std::shared_ptr<const PageSolveWork> solvedWork =
@@ -142,7 +142,7 @@ void RowProbes::MarkRows(LayoutPage& page)
         probedRows->empty() ? PageSolveCall{} : PageRequestCall(page, *arm, page.quantities));
     auto shared = std::make_shared<const SharedProbes>(
         ShareProbes(ShapesFor(request->input.molds), page.quantities, *probedRows));
-    if (OverProbeBudget(page, *shared, *probedRows)) {
+    if (OverProbeBudget(page, page.view.rowMarks, *shared, *probedRows)) {
         runner_.Drop(page.layoutId);
         return;
     }
@@ -159,13 +159,13 @@ void RowProbes::MarkRows(LayoutPage& page)
                   });
 }
 
-void RowProbes::MarkLoadsAndKnownFits(LayoutPage& page, std::size_t rows, bool probing,
-                                      const std::optional<QString>& refused) const
+void RowProbes::MarkLoadsAndKnownFits(const PageDocument& page, std::vector<RowMark>& marks, std::size_t rows,
+                                      bool probing, const std::optional<QString>& refused) const
 {
-    page.view.rowMarks.assign(rows, RowMark{});
+    marks.assign(rows, RowMark{});
     const ArmModel* arm = SelectedArm(page);
     for (std::size_t j = 0; j < rows; ++j) {
-        RowMark& mark = page.view.rowMarks[j];
+        RowMark& mark = marks[j];
         const std::int32_t quantity = j < page.quantities.size() ? page.quantities[j] : 0;
         const std::int32_t loaded = page.loadedCounts[j];
         static const QString kNoneLoaded = QStringLiteral("0");  // most rows: shared, not made anew
@@ -214,8 +214,8 @@ const MoldShapes& RowProbes::ShapesFor(const SharedMolds& molds)
     return *moldShapes_;
 }
 
-bool RowProbes::OverProbeBudget(LayoutPage& page, const SharedProbes& shared,
-                                const std::vector<std::size_t>& probedRows)
+bool RowProbes::OverProbeBudget(const PageDocument& page, std::vector<RowMark>& marks,
+                                const SharedProbes& shared, const std::vector<std::size_t>& probedRows) const
 {
     // A requested row's probe solves the page's request and one copy more whole, at about the cost
     // of the page's own solve, which grows as the square of the copies. A scheduler's page of
@@ -232,7 +232,7 @@ bool RowProbes::OverProbeBudget(LayoutPage& page, const SharedProbes& shared,
     const QString tip =
         UiText(PageText::TooLargeToProbe, calls_.Language()).arg(requested).arg(requestedProbes);
     for (const std::size_t row : probedRows)
-        page.view.rowMarks[row].needTip = tip;
+        marks[row].needTip = tip;
     return true;
 }
 

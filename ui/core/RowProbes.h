@@ -50,8 +50,8 @@ public:
 private:
     // The load label of every row, and the frames that need no probe: a refused request's tip, a
     // red frame on every row with a footprint of a layout that leaves copies unplaced.
-    void MarkLoadsAndKnownFits(LayoutPage& page, std::size_t rows, bool probing,
-                               const std::optional<QString>& refused) const;
+    void MarkLoadsAndKnownFits(const PageDocument& page, std::vector<RowMark>& marks, std::size_t rows,
+                               bool probing, const std::optional<QString>& refused) const;
     // The memo holds the probes of the largest page's rows.
     void SizeMemoForPages();
     // The rows (of the first `rows`) whose one-more probe is asked: every row with a footprint, in
@@ -60,8 +60,8 @@ private:
     // Which rows of this mold list the solver cannot tell apart, found once per list.
     const MoldShapes& ShapesFor(const SharedMolds& molds);
     // Beyond the probes' solve budget the rows stay neutral and say why; true then.
-    bool OverProbeBudget(LayoutPage& page, const SharedProbes& shared,
-                         const std::vector<std::size_t>& probedRows);
+    bool OverProbeBudget(const PageDocument& page, std::vector<RowMark>& marks, const SharedProbes& shared,
+                         const std::vector<std::size_t>& probedRows) const;
     // Makes probe k: the page's request with its row raised by one, under the raise's guards.
     RowProbeRunner::MakeProbe ProbeMaker(const PageDocument& page,
                                          std::shared_ptr<const PageSolveCall> request,
