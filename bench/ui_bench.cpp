@@ -150,7 +150,7 @@ void WaitForMarks(BenchWindow& window)
 {
     for (;;) {
         QApplication::processEvents();
-        if (!window.Controller().Pipeline().RowMarksPending(1))
+        if (!window.Controller().Pipeline().Probes().RowMarksPending(1))
             return;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -266,7 +266,7 @@ struct WindowTimes {
 void MeasureOpenAndGrid(BenchWindow& window, const QString& folder, WindowTimes& times)
 {
     MainController& controller = window.Controller();
-    controller.Pipeline().SettleRowMarks();
+    controller.Pipeline().Probes().SettleRowMarks();
     const QString saved = folder + QStringLiteral("/bench_layout.xlsx");
     Clock::time_point start;
     std::int32_t layoutId = -1;

@@ -95,7 +95,7 @@ int TimeWindow(const QString& masterdata, const QString& folder)
 
     if (!controller.SetPageRequest(1, arm, quantities))
         return 2;
-    controller.Pipeline().SettleRowMarks();
+    controller.Pipeline().Probes().SettleRowMarks();
     const QString saved = folder + QStringLiteral("/bench_layout.xlsx");
     QString error;
     if (!controller.SaveLayoutFile(1, saved, QStringLiteral("Bench"), error, BundleRegistration::Skip)) {

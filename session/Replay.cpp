@@ -509,7 +509,7 @@ bool RunStep(MainController& controller, const ReplayEnvironment& env, const QSt
     case StepOp::AssertLayout:
         // Only an assertion of the fit rows waits for the marks, and only for its page's.
         if (args.contains(QStringLiteral("oneMoreFitsRows"))) {
-            controller.Pipeline().SettleRowMarks(id);
+            controller.Pipeline().Probes().SettleRowMarks(id);
             if (env.stopRequested && env.stopRequested()) {
                 failure = kStoppedBySignal;
                 return false;

@@ -14,7 +14,7 @@
 
 namespace {
 
-QString QuantityFingerprint(const LayoutPage& page)
+QString QuantityFingerprint(const PageDocument& page)
 {
     std::int64_t positiveCount = 0;
     std::int64_t totalQty = 0;
@@ -38,7 +38,7 @@ QString QuantityFingerprint(const LayoutPage& page)
         .Text();
 }
 
-QString ArmJson(const LayoutPage& page)
+QString ArmJson(const PageDocument& page)
 {
     if (page.selectedArm < 0 || static_cast<std::size_t>(page.selectedArm) >= page.arms.size())
         return QStringLiteral("null");
@@ -91,28 +91,29 @@ QString ResultJson(const LayoutResult& r)
         .Text();
 }
 
-QString ViewJson(const LayoutPage& page)
+// The saved view with the simulation's turning, which no file keeps: a replay reaches it too.
+QString ViewJson(const PageDocument& page, const PageInteraction& hand)
 {
     return JsonObjectText()
         .AddString("active", ViewPaneName(page.activeViewPane))
         .Add("angleH", FormatFixedNumber(page.viewAngleH, 1))
         .Add("angleV", FormatFixedNumber(page.viewAngleV, 1))
         .Add("zoom", FormatFixedNumber(page.viewZoom, 2))
-        .Add("simMajorDeg", FormatFixedNumber(page.simMajorDeg, 1))
-        .Add("simMinorDeg", FormatFixedNumber(page.simMinorDeg, 1))
+        .Add("simMajorDeg", FormatFixedNumber(hand.simMajorDeg, 1))
+        .Add("simMinorDeg", FormatFixedNumber(hand.simMinorDeg, 1))
         .Add("simMajorRpm", FormatFixedNumber(page.simMajorRpm, 1))
         .Add("simMinorRpm", FormatFixedNumber(page.simMinorRpm, 1))
-        .AddBool("simPlaying", page.simPlaying)
+        .AddBool("simPlaying", hand.simPlaying)
         .Text();
 }
 
-QString SelectionJson(const LayoutPage& page)
+QString SelectionJson(const PageDocument& page, const PageInteraction& hand)
 {
     JsonObjectText selection;
-    selection.Add("selectedRectIndex", page.selectedRectIndex);
+    selection.Add("selectedRectIndex", hand.selectedRectIndex);
     if (const std::vector<PlacedMold>* list = PanePlacements(page.result, page.activeViewPane)) {
-        if (page.selectedRectIndex >= 0 && static_cast<std::size_t>(page.selectedRectIndex) < list->size())
-            selection.Add("rect", BuildRectJson((*list)[static_cast<std::size_t>(page.selectedRectIndex)]));
+        if (hand.selectedRectIndex >= 0 && static_cast<std::size_t>(hand.selectedRectIndex) < list->size())
+            selection.Add("rect", BuildRectJson((*list)[static_cast<std::size_t>(hand.selectedRectIndex)]));
     }
     return selection.Text();
 }
@@ -130,8 +131,8 @@ QString BuildLayoutStateJson(const LayoutPage& page)
         .Add("arm", ArmJson(page))
         .Add("rules", RulesJson(page.rules))
         .Add("result", ResultJson(page.result))
-        .Add("view", ViewJson(page))
-        .Add("selection", SelectionJson(page))
+        .Add("view", ViewJson(page, page))
+        .Add("selection", SelectionJson(page, page))
         .Add("editHistoryIndex", page.editHistoryIndex)
         .Add("masterdataRevisionSeen", page.masterdataRevisionSeen)
         .Add("settingsRevisionSeen", page.settingsRevisionSeen)

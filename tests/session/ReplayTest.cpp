@@ -604,7 +604,7 @@ TEST(Replay, OnlyAnAssertionOfTheFitRowsWaitsForTheRowProbes)
         QueuedDelivery delivery;
         rig.controller.Pipeline().SetProbeRunMode(
             ProbeRunMode::Sequential);  // no workers: nothing runs by itself
-        rig.controller.Pipeline().SetProbeDelivery(&delivery);
+        rig.controller.Pipeline().Probes().SetProbeDelivery(&delivery);
         rig.solver.answer = [](PageSolveKind, const PageSolveInput& input) {
             // One more of mold 1 does not fit.
             const std::int32_t requested =
@@ -612,14 +612,14 @@ TEST(Replay, OnlyAnAssertionOfTheFitRowsWaitsForTheRowProbes)
             return MakeScriptedResult(input.quantities[1] > 1 ? requested - 1 : requested, requested);
         };
         rig.controller.RefreshLayout(1, SolveStep::Skip, HistoryStep::Reset);
-        ASSERT_TRUE(rig.controller.Pipeline().RowMarksPending(1));
+        ASSERT_TRUE(rig.controller.Pipeline().Probes().RowMarksPending(1));
         const std::size_t solvesBefore = rig.solver.Calls().size();
 
         QString failure;
         EXPECT_TRUE(RunReplayOp(rig.controller, rig.env, QString::fromLatin1(c.op),
                                 hvtest::ParseObject(QString::fromLatin1(c.args)), failure))
             << failure.toStdString();
-        EXPECT_EQ(rig.controller.Pipeline().RowMarksPending(1), !c.waits);
+        EXPECT_EQ(rig.controller.Pipeline().Probes().RowMarksPending(1), !c.waits);
         if (!c.waits) {
             EXPECT_EQ(rig.solver.Calls().size(), solvesBefore);  // no probe was solved
         }

@@ -14,7 +14,7 @@
 
 namespace {
 
-bool IndexesMold(const LayoutPage& page, std::int32_t moldIndex)
+bool IndexesMold(const PageDocument& page, std::int32_t moldIndex)
 {
     return moldIndex >= 0 && static_cast<std::size_t>(moldIndex) < page.molds.size();
 }

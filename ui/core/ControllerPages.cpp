@@ -33,7 +33,7 @@ std::int32_t MainController::NewLayoutPage(NewPageFill fill)
         ScopedFlag programTabs(state_.ProgramTabChange);
         seams_.view.ActivateTab(TabRef{TabKind::Layout, layoutId});
     }
-    pipeline_.UpdateToolBarState();
+    pipeline_.Views().UpdateToolBarState();
     return layoutId;
 }
 
@@ -69,7 +69,7 @@ SolveOptions MainController::BuildPageSolveOptions() const
     return options;
 }
 
-void MainController::SnapshotMasterdataIntoLayout(LayoutPage& page)
+void MainController::SnapshotMasterdataIntoLayout(PageDocument& page)
 {
     page.molds = masterdataStore_.Data().molds;
     page.whatIfEdits.clear();
@@ -98,7 +98,7 @@ void MainController::SyncLayoutFromGlobal(std::int32_t layoutId, SyncScope scope
             page->selectedArm = armCount > 0 ? 0 : -1;
         if (page->firstRequestedMold >= static_cast<std::int32_t>(page->molds.size()))
             page->firstRequestedMold = -1;
-        pipeline_.RebuildPageLists(*page);
+        pipeline_.Views().RebuildPageLists(*page);
     }
     if (scope.settings) {
         page->rules = BuildPageSolveOptions();
@@ -123,10 +123,10 @@ void MainController::UpdateAllLayoutTabCaptions()
 {
     for (std::size_t i = 0; i < pages_.size(); ++i)
         UpdateLayoutTabCaption(pages_[i].layoutId);
-    pipeline_.UpdateToolBarState();
+    pipeline_.Views().UpdateToolBarState();
 }
 
-QString MainController::SyncQuestion(const LayoutPage& page, SyncScope changed) const
+QString MainController::SyncQuestion(const PageDocument& page, SyncScope changed) const
 {
     if (!changed.masterdata)
         return UiText(PageText::SettingsChanged, Language());
@@ -163,14 +163,14 @@ void MainController::CheckLayoutRevisions()
     if (LayoutPage* declined = MutablePage(layoutId)) {
         PageStore::MarkCurrent(*declined, Revisions());
         // The page keeps its copy: its note now tells that it differs from the masterdata.
-        pipeline_.UpdateSpecOverrideNote(*declined);
+        pipeline_.Views().UpdateSpecOverrideNote(*declined);
         seams_.view.ShowPage(*declined);
     }
     UpdateLayoutTabCaption(layoutId);
-    pipeline_.UpdateToolBarState();
+    pipeline_.Views().UpdateToolBarState();
 }
 
-void MainController::ResetLayoutRequests(LayoutPage& page)
+void MainController::ResetLayoutRequests(PageDocument& page)
 {
     ScopedFlag quiet(state_.SuppressHandlers);
     std::fill(page.quantities.begin(), page.quantities.end(), 0);

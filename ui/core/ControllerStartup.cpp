@@ -42,7 +42,7 @@ MainController::MainController(ControllerSeams seams, AppProfile profile, AppSet
       settingsTab_(*this, state_, pages_, pipeline_, masterdata_, settings_, WindowParts(seams_)),
       edits_(*this, state_, pages_, pipeline_, colors_, WindowParts(seams_), runner_)
 {
-    pipeline_.SetEditChecks(edits_);
+    pipeline_.Views().SetEditChecks(edits_);
     colors_.SetEditRunner(runner_);
 }
 
@@ -218,7 +218,7 @@ void MainController::TabControlMainChange()
     HideColorPopup();
 
     const TabRef tab = seams_.view.ActiveTab();
-    pipeline_.SetShownPage(ActiveLayoutId());
+    pipeline_.Probes().SetShownPage(ActiveLayoutId());
     // "Saved: <file>" speaks of one page: on any other tab the line is the masterdata's again.
     const bool savedPageShown = tab.kind == TabKind::Layout && tab.layoutId == state_.SavedStatusLayoutId;
     if (state_.SavedStatusLayoutId >= 0 && !savedPageShown) {
@@ -231,5 +231,5 @@ void MainController::TabControlMainChange()
     if ((tab.kind == TabKind::MoldData || tab.kind == TabKind::ArmData) && !state_.ProgramTabChange)
         masterdata_.ShowChosenTab(tab);
     CheckLayoutRevisions();
-    pipeline_.UpdateToolBarState();
+    pipeline_.Views().UpdateToolBarState();
 }

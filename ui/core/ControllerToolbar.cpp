@@ -34,8 +34,8 @@ void MainController::ReloadClick(const ControlRef& sender)
             if (!files_.ConfirmReload(id))
                 return false;
             SyncLayoutFromGlobal(id, SyncScope{.masterdata = true, .settings = false});
-            pipeline_.ApplyEditSpecsToggle();
-            pipeline_.UpdateToolBarState();
+            pipeline_.Views().ApplyEditSpecsToggle();
+            pipeline_.Views().UpdateToolBarState();
             return true;
         },
         [](const LayoutPage&) { return StepArgs{}; });
@@ -47,10 +47,11 @@ void MainController::SaveMasterClick(const ControlRef& sender)
         PageCommand::SaveMaster, sender.layoutId,
         [this](LayoutPage&) {
             QString message;
-            SaveMasterFromActiveLayout(message);
+            const WriteOutcome outcome = SaveMasterFromActiveLayout(message);
             if (!message.isEmpty())
                 seams_.dialogs.ShowMessage(message);
-            return true;
+            // As Reload's: a declined question or a write that took nothing leaves the command undone.
+            return outcome != WriteOutcome::NoneWritten;
         },
         [](const LayoutPage&) { return StepArgs{}; });
 }
@@ -69,8 +70,8 @@ void MainController::LayoutTabButtonClick(const ControlRef& sender)
 
 void MainController::EditSpecsToggleChange(bool checked)
 {
-    pipeline_.ApplyEditSpecsToggle(checked);
-    pipeline_.UpdateToolBarState();
+    pipeline_.Views().ApplyEditSpecsToggle(checked);
+    pipeline_.Views().UpdateToolBarState();
 }
 
 void MainController::SaveButtonClick()

@@ -45,7 +45,7 @@ QString PageBoxValueName(ControlKind kind, UiLanguage language)
 }
 
 // The handoff's page saves back by itself.
-bool AsksBeforeClose(const MainFormState& state, const LayoutPage& page)
+bool AsksBeforeClose(const MainFormState& state, const PageDocument& page)
 {
     if (state.SchedulerMode && page.layoutId == state.SchedulerLayoutId)
         return false;

@@ -114,7 +114,7 @@ void FileCommands::CloseButtonClick()
     pipeline_.ForgetPage(layoutId);
     pages_.Remove(layoutId);
     seams_.view.ActivateTab(next);
-    pipeline_.UpdateToolBarState();
+    pipeline_.Views().UpdateToolBarState();
 }
 
 void FileCommands::SaveButtonClick()
@@ -357,7 +357,7 @@ bool FileCommands::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& s
         PageStore::ResetInteraction(page);
     }
     calls_.UpdateAnimationTimer();
-    pipeline_.RebuildPageLists(*pages_.Find(layoutId));
+    pipeline_.Views().RebuildPageLists(*pages_.Find(layoutId));
     calls_.UpdateLayoutTabCaption(layoutId);
     pipeline_.RefreshLayout(layoutId, SolveStep::Skip, HistoryStep::Reset);
 
@@ -369,13 +369,13 @@ bool FileCommands::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& s
     return true;
 }
 
-bool FileCommands::SaveMasterFromActiveLayout(QString& message)
+WriteOutcome FileCommands::SaveMasterFromActiveLayout(QString& message)
 {
     message.clear();
     const LayoutPage* page = pages_.Find(calls_.ActiveLayoutId());
     if (!page) {
         message = UiText(FileText::SelectLayoutTab, calls_.Language());
-        return false;
+        return WriteOutcome::NoneWritten;
     }
     // Planned over the workbook's values: one the page merely kept while the masterdata moved on
     // (a declined sync) would silently undo a saved change, and the editor's unsaved edits are
@@ -383,16 +383,16 @@ bool FileCommands::SaveMasterFromActiveLayout(QString& message)
     const WhatIfWrite own = PlanWhatIfWrite(*page, masterdata_.Saved(), WhatIfScope::OwnEdits);
     const WhatIfWrite kept = PlanWhatIfWrite(*page, masterdata_.Saved(), WhatIfScope::FileValues);
     if (own.changes.empty() && kept.changes.empty())
-        return true;
+        return WriteOutcome::AllWritten;
     const std::int32_t layoutId = page->layoutId;
     const std::optional<WhatIfScope> chosen = AskSaveMaster(*page, own, kept);
     if (!chosen)
-        return false;
+        return WriteOutcome::NoneWritten;
     const WhatIfScope scope = *chosen;
     const WhatIfWrite write =
         scope == WhatIfScope::OwnEdits ? own : PlanWhatIfWrite(*page, masterdata_.Saved(), scope);
     if (write.changes.empty())
-        return true;
+        return WriteOutcome::AllWritten;
 
     std::vector<bool> written;
     WriteReport report = masterdata_.WriteMolds(write, calls_.Language(), written);
@@ -407,7 +407,7 @@ bool FileCommands::SaveMasterFromActiveLayout(QString& message)
     message = report.message;
     const bool wroteAny = std::find(written.begin(), written.end(), true) != written.end();
     if (!wroteAny && !report.reread)
-        return false;
+        return WriteOutcome::NoneWritten;
 
     if (LayoutPage* saved = pages_.FindMutable(layoutId)) {
         ForgetWrittenMarks(*saved, write, written, scope);  // the masterdata holds them now
@@ -422,14 +422,14 @@ bool FileCommands::SaveMasterFromActiveLayout(QString& message)
             writtenRows.push_back(write.masterIndices[k]);
     calls_.MasterdataMoldsWritten(writtenRows, report.reread);
     pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
-    pipeline_.ApplyEditSpecsToggle();
-    pipeline_.UpdateToolBarState();
+    pipeline_.Views().ApplyEditSpecsToggle();
+    pipeline_.Views().UpdateToolBarState();
     if (report.outcome != WriteOutcome::AllWritten)
-        return false;
+        return report.outcome;
     calls_.ShowPageSaved(layoutId, UiText(FileText::SaveMasterDone, calls_.Language())
                                        .arg(write.changes.size())
                                        .arg(QFileInfo(masterdata_.Data().workbookPath).fileName()));
-    return true;
+    return WriteOutcome::AllWritten;
 }
 
 bool FileCommands::ConfirmReload(std::int32_t layoutId)
@@ -451,7 +451,7 @@ bool FileCommands::ConfirmReload(std::int32_t layoutId)
     return seams_.dialogs.AskYesNo(question) == DialogAnswer::Yes;
 }
 
-std::optional<WhatIfScope> FileCommands::AskSaveMaster(const LayoutPage& page, const WhatIfWrite& own,
+std::optional<WhatIfScope> FileCommands::AskSaveMaster(const PageDocument& page, const WhatIfWrite& own,
                                                        const WhatIfWrite& kept)
 {
     const UiLanguage lang = calls_.Language();

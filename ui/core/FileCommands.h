@@ -49,16 +49,18 @@ public:
     // Fills the page from a saved layout and shows the saved result unsolved.
     bool ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& saved, QString& message);
     // Writes the page's own edits (and, when chosen, the values an opened file kept) into the
-    // masterdata workbook. True when everything chosen was written; false with the message when
-    // some or none was (message as for SaveLayoutFile otherwise).
-    bool SaveMasterFromActiveLayout(QString& message);
+    // masterdata workbook. AllWritten when everything chosen was written (nothing to write
+    // included); SomeWritten or NoneWritten with the message saying why otherwise, where a
+    // question the user declined is NoneWritten with no message (message as for SaveLayoutFile
+    // otherwise).
+    WriteOutcome SaveMasterFromActiveLayout(QString& message);
     // Reload discards the page's values edited on it or kept from its file: it asks first, listing
     // them (page -> masterdata); true when there are none or the user goes on.
     bool ConfirmReload(std::int32_t layoutId);
 
 private:
     // The question before Save Master writes: the scope chosen, nothing when declined.
-    std::optional<WhatIfScope> AskSaveMaster(const LayoutPage& page, const WhatIfWrite& own,
+    std::optional<WhatIfScope> AskSaveMaster(const PageDocument& page, const WhatIfWrite& own,
                                              const WhatIfWrite& kept);
 
     IControllerCalls& calls_;

@@ -10,7 +10,7 @@ SavedLayout InitSavedLayout()
     return SavedLayout{};
 }
 
-SavedLayout MakeSavedLayoutFromPage(const LayoutPage& page)
+SavedLayout MakeSavedLayoutFromPage(const PageDocument& page)
 {
     SavedLayout saved = InitSavedLayout();
     saved.layoutName = page.layoutName;
@@ -83,7 +83,7 @@ bool MoldSpecsDiffer(const MoldRecord& a, const MoldRecord& b)
     return a.round != b.round;
 }
 
-bool PageSpecsDiffer(const LayoutPage& page, const MasterData& masterdata)
+bool PageSpecsDiffer(const PageDocument& page, const MasterData& masterdata)
 {
     if (page.molds.size() != masterdata.molds.size())
         return true;

@@ -65,7 +65,7 @@ class ILayoutWorkbooks : public ILayoutFiles, public IMasterdataWorkbook {};
 SavedLayout InitSavedLayout();
 
 // The page as a layout workbook stores it.
-SavedLayout MakeSavedLayoutFromPage(const LayoutPage& page);
+SavedLayout MakeSavedLayoutFromPage(const PageDocument& page);
 
 // Appends a save's warnings under one heading, one a line, after a blank line when `message`
 // already holds a text; nothing when there are none.
@@ -79,4 +79,4 @@ QString MakeLayoutFileBaseName(const QString& name, UiLanguage language);
 bool MoldSpecsDiffer(const MoldRecord& a, const MoldRecord& b);
 // True when the page's molds differ from the masterdata's in count or in one mold (MoldSpecsDiffer
 // at equal index).
-bool PageSpecsDiffer(const LayoutPage& page, const MasterData& masterdata);
+bool PageSpecsDiffer(const PageDocument& page, const MasterData& masterdata);

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-Length PageEvaluationClearance(const LayoutPage& page)
+Length PageEvaluationClearance(const PageDocument& page)
 {
     const auto chosen = static_cast<std::size_t>(page.chosenAlternative);
     if (page.chosenAlternative >= 0 && chosen < page.alternatives.size())
@@ -19,14 +19,14 @@ QString ShownStatusNote(const LayoutResult& result)
     return !result.feasible && !result.notes.isEmpty() ? result.notes.front() : QString();
 }
 
-const ArmModel* SelectedArm(const LayoutPage& page)
+const ArmModel* SelectedArm(const PageDocument& page)
 {
     if (page.selectedArm < 0 || static_cast<std::size_t>(page.selectedArm) >= page.arms.size())
         return nullptr;
     return &page.arms[static_cast<std::size_t>(page.selectedArm)];
 }
 
-void RecountRequests(LayoutPage& page)
+void RecountRequests(PageDocument& page)
 {
     page.firstRequestedMold = -1;
     page.requestedMoldCount = 0;
@@ -43,19 +43,19 @@ void RecountRequests(LayoutPage& page)
     }
 }
 
-void ResetEditHistory(LayoutPage& page)
+void ResetEditHistory(PageDocument& page)
 {
     page.editHistory.assign(1, page.result);
     page.editHistoryChoices.assign(1, page.chosenAlternative);
     page.editHistoryIndex = 0;
 }
 
-std::int32_t EditHistoryChoice(const LayoutPage& page, std::size_t index)
+std::int32_t EditHistoryChoice(const PageDocument& page, std::size_t index)
 {
     return index < page.editHistoryChoices.size() ? page.editHistoryChoices[index] : page.chosenAlternative;
 }
 
-bool AppendEditHistory(LayoutPage& page)
+bool AppendEditHistory(PageDocument& page)
 {
     auto& history = page.editHistory;
     if (!history.empty()) {
@@ -76,7 +76,7 @@ bool AppendEditHistory(LayoutPage& page)
     return true;
 }
 
-void RemeasurePage(LayoutPage& page)
+void RemeasurePage(PageDocument& page)
 {
     MeasureLayoutResult(page.result, page.molds, SelectedArm(page));
     const ClearancePair clearances = PageClearances(page.rules);

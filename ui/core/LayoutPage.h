@@ -117,7 +117,14 @@ struct WhatIfFields {
 
 struct SavedLayout;
 
-struct LayoutPage {
+// A page is two records and what its controls show. The document is what a layout workbook keeps
+// and what the page is compared with to tell unsaved work (SavedLayout holds each of its saved
+// fields, the 3D view's angles, zoom and pane and the simulation's speeds included), with what it
+// derives from them and where it came from: history, clearance alternatives, sync marks. The
+// interaction is what a hand or a timer holds for a moment and no file keeps: the selected copy,
+// the drags and the simulation's turning. Code that only reads or writes the document takes a
+// PageDocument, so it cannot come to depend on a drag in progress.
+struct PageDocument {
     std::int32_t layoutId = 0;
     QString layoutName;
     QString filePath;
@@ -153,11 +160,22 @@ struct LayoutPage {
     float viewAngleV = 25;
     float viewZoom = 1.0f;
     std::int32_t viewShownCount = 0;
-    float simMajorDeg = 0;
-    float simMinorDeg = 0;
     float simMajorRpm = 4;
     float simMinorRpm = 1;
-    bool simPlaying = false;
+    std::int32_t requestedMoldCount = 0;
+    std::int32_t requestedTotal = 0;
+    LayoutResult result;
+    QString statusText;  // saved as the layout's status note
+    std::int32_t masterdataRevisionSeen = 0;
+    std::int32_t settingsRevisionSeen = 0;
+    bool needsSync = false;
+    bool moldsOwn = false;  // the molds are the page's own, none the masterdata's (SavedLayout)
+    // The page as its last save or open left it (UnsavedWork.h); shared, as copies of a page
+    // never change it.
+    std::shared_ptr<const SavedLayout> savedState;
+};
+
+struct PageInteraction {
     std::int32_t selectedRectIndex = -1;
     bool cameraDragging = false;
     bool dragActive = false;
@@ -167,47 +185,41 @@ struct LayoutPage {
     float grabOffsetY = 0;
     PlacedMold dragOrigin{.moldIndex = -1};
     bool hasDragOrigin = false;
-    std::int32_t requestedMoldCount = 0;
-    std::int32_t requestedTotal = 0;
-    LayoutResult result;
-    QString statusText;
-    QString blockedReason;
-    std::int32_t masterdataRevisionSeen = 0;
-    std::int32_t settingsRevisionSeen = 0;
-    bool needsSync = false;
-    bool moldsOwn = false;  // the molds are the page's own, none the masterdata's (SavedLayout)
-    // The page as its last save or open left it (UnsavedWork.h); shared, as copies of a page
-    // never change it.
-    std::shared_ptr<const SavedLayout> savedState;
+    float simMajorDeg = 0;
+    float simMinorDeg = 0;
+    bool simPlaying = false;
+    QString blockedReason;  // why the last edit by hand was refused; leads the status line
+};
 
+struct LayoutPage : PageDocument, PageInteraction {
     PageViewState view;
 };
 
 // The evaluation clearance of the page: the chosen alternative's, else the effective target.
-Length PageEvaluationClearance(const LayoutPage& page);
+Length PageEvaluationClearance(const PageDocument& page);
 
 // The status note of a page showing the result: its first note when it leaves copies unplaced,
 // else none.
 QString ShownStatusNote(const LayoutResult& result);
 
 // The selected arm, or null when selectedArm is out of range.
-const ArmModel* SelectedArm(const LayoutPage& page);
+const ArmModel* SelectedArm(const PageDocument& page);
 
 // firstRequestedMold, requestedMoldCount and requestedTotal from the quantities.
-void RecountRequests(LayoutPage& page);
+void RecountRequests(PageDocument& page);
 
 // editHistory = one copy of the result, editHistoryIndex 0.
-void ResetEditHistory(LayoutPage& page);
+void ResetEditHistory(PageDocument& page);
 
 // Records the shown result and its clearance alternative as the newest history entry, dropping the
 // entries after the current one, unless the current entry already holds that state. True when an
 // entry was added.
-bool AppendEditHistory(LayoutPage& page);
+bool AppendEditHistory(PageDocument& page);
 
 // The clearance alternative history entry `index` showed (the page's own choice when the entry
 // does not say).
-std::int32_t EditHistoryChoice(const LayoutPage& page, std::size_t index);
+std::int32_t EditHistoryChoice(const PageDocument& page, std::size_t index);
 
 // Measures the result against the page's molds and selected arm, then its clearance statistics at
 // the page's evaluation clearance.
-void RemeasurePage(LayoutPage& page);
+void RemeasurePage(PageDocument& page);

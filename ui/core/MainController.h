@@ -217,7 +217,10 @@ public:
     {
         return files_.ApplyLoadedLayout(layoutId, saved, message);
     }
-    bool SaveMasterFromActiveLayout(QString& message) { return files_.SaveMasterFromActiveLayout(message); }
+    WriteOutcome SaveMasterFromActiveLayout(QString& message)
+    {
+        return files_.SaveMasterFromActiveLayout(message);
+    }
 
     // --- unsaved work (ControllerUnsaved.cpp) ---
     // The window's close: asks for each such page in turn, then for the masterdata tabs' edits;
@@ -348,13 +351,13 @@ private:
     LayoutPage* MutableActivePage() { return pages_.FindMutable(ActiveLayoutId()); }
 
     QString MakeDefaultLayoutName(std::int32_t layoutId) const override;
-    void SnapshotMasterdataIntoLayout(LayoutPage& page);
+    void SnapshotMasterdataIntoLayout(PageDocument& page);
     void SyncLayoutFromGlobal(std::int32_t layoutId, SyncScope scope);
     void CheckLayoutRevisions();
     // The sync question, naming the masterdata values that differ from the page's (page -> masterdata).
-    QString SyncQuestion(const LayoutPage& page, SyncScope changed) const;
+    QString SyncQuestion(const PageDocument& page, SyncScope changed) const;
     // Every quantity 0, the first arm selected, the upper pane active (handlers kept quiet).
-    void ResetLayoutRequests(LayoutPage& page);
+    void ResetLayoutRequests(PageDocument& page);
     // Whether the page may close: a page with unsaved changes asks Save / Discard / Cancel (not in
     // replay mode, nor for the scheduler handoff's page, which saves back by itself).
     bool ConfirmCloseLayout(std::int32_t layoutId) override;

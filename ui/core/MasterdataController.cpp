@@ -188,7 +188,7 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
     }
 
     calls_.UpdateAllLayoutTabCaptions();  // the pages' copies are older now
-    pipeline_.UpdateToolBarState();
+    pipeline_.Views().UpdateToolBarState();
     if (inPanel)
         BuildMasterdataGrid();
     else
@@ -264,7 +264,7 @@ bool MasterdataController::WriteEdits()
     if (report.reread) {
         // The workbook had changed: memory now holds it, and the pages compare against it.
         calls_.UpdateAllLayoutTabCaptions();
-        pipeline_.UpdateToolBarState();
+        pipeline_.Views().UpdateToolBarState();
         BuildMasterdataGrid();
         BuildArmParameterPanel();
     }

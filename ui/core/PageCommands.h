@@ -48,7 +48,7 @@ enum class PageCommand : std::int32_t {
 };
 inline constexpr std::size_t kPageCommandCount = 24;
 
-// What decides whether a command may run now (PagePipeline::Gate answers it for a page).
+// What decides whether a command may run now (PageViews::Gate answers it for a page).
 enum class GateRule : std::uint8_t {
     Always,
     HistoryBack,  // an earlier entry of the 2D history

@@ -18,7 +18,7 @@ bool PageEditRunner::Run(PageCommand command, std::int32_t layoutId, const Apply
         return false;
     // A refused command changes nothing: a copy held stays held and its drag logs nothing yet.
     if (spec.gate != GateRule::Always) {
-        const CommandGate gate = pipeline_.Gate(*page, command, GateFor::Running);
+        const CommandGate gate = pipeline_.Views().Gate(*page, command, GateFor::Running);
         if (!gate.allowed) {
             if (*spec.refusedNote)
                 Refuse(*page, gate.reason, spec.refusedNote);
@@ -70,7 +70,7 @@ void PageEditRunner::PushEditHistory(LayoutPage& page)
     // The row marks ask what one more shows of the layout shown, so a new one asks again.
     if (AppendEditHistory(page))
         pipeline_.RefreshShownLayout(page);
-    pipeline_.RefreshLayoutViews(page);
+    pipeline_.Views().RefreshLayoutViews(page);
 }
 
 void PageEditRunner::Refuse(LayoutPage& page, const QString& reason, const char* notePrefix)
@@ -78,5 +78,5 @@ void PageEditRunner::Refuse(LayoutPage& page, const QString& reason, const char*
     page.blockedReason = reason;
     if (!reason.isEmpty() && *notePrefix)
         session_.LogReplayNote(QLatin1String(notePrefix) + reason);
-    pipeline_.RefreshLayoutViews(page);
+    pipeline_.Views().RefreshLayoutViews(page);
 }

@@ -112,7 +112,7 @@ private:
     // Play and Pause: the simulation runs or holds where it stands.
     void SetSimPlaying(const ControlRef& sender, bool playing);
     // Whether a move's or turn's trial solve can be taken, and why not.
-    CommandGate MoveVerdict(const LayoutPage& page, const LayoutResult& solved, SpiderSide to) const;
+    CommandGate MoveVerdict(const PageDocument& page, const LayoutResult& solved, SpiderSide to) const;
     CommandGate TurnVerdict(const LayoutPage& page, const PlacedMold& rotated,
                             const LayoutResult& solved) const;
     // Takes a move or turn's solve, selects the copy of from's mold nearest to it in `pane` and

@@ -67,7 +67,7 @@ void PageEdits::Layout2dMouseDown(const ControlRef& sender, MouseButton button, 
             page->dragSpider = side;
         }
     }
-    pipeline_.RefreshLayoutViews(*page);
+    pipeline_.Views().RefreshLayoutViews(*page);
 }
 
 void PageEdits::Layout2dMouseMove(const ControlRef& sender, float x, float y)
@@ -101,10 +101,10 @@ void PageEdits::Layout2dMouseMove(const ControlRef& sender, float x, float y)
         current = accepted;
         page.blockedReason = reason;
         RemeasurePage(page);
-        pipeline_.RefreshLayoutViews(page);
+        pipeline_.Views().RefreshLayoutViews(page);
     } else if (page.blockedReason != reason) {
         page.blockedReason = reason;
-        pipeline_.RefreshLayoutViews(page);
+        pipeline_.Views().RefreshLayoutViews(page);
     }
 }
 

@@ -34,7 +34,7 @@ void PageEdits::JumpEditHistory(LayoutPage& page, std::int32_t index)
     page.blockedReason.clear();
     StopSimulation(page);
     pipeline_.RefreshShownLayout(page);
-    pipeline_.RefreshLayoutViews(page);
+    pipeline_.Views().RefreshLayoutViews(page);
 }
 
 void PageEdits::UndoButtonClick(const ControlRef& sender)

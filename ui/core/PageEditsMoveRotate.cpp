@@ -39,7 +39,8 @@ PageCommand MoveCommand(SpiderSide to)
 
 // Why no move or turn of this page can be taken, whatever copy it is: the request cannot be placed
 // whole (the trial's all-placed rule), by the load or because the page does not place it now.
-std::optional<QString> RequestRefusal(const LayoutPage& page, const LayoutResult& solved, UiLanguage language)
+std::optional<QString> RequestRefusal(const PageDocument& page, const LayoutResult& solved,
+                                      UiLanguage language)
 {
     const bool overLoad =
         solved.resultCode == SolveStatus::ArmLoad
@@ -123,7 +124,7 @@ CommandGate PageEdits::TurnVerdict(const LayoutPage& page, const PlacedMold& rot
     return CommandGate{false, UiText(text, language)};
 }
 
-CommandGate PageEdits::MoveVerdict(const LayoutPage& page, const LayoutResult& solved, SpiderSide to) const
+CommandGate PageEdits::MoveVerdict(const PageDocument& page, const LayoutResult& solved, SpiderSide to) const
 {
     if (solved.feasible)
         return CommandGate{true, {}};
@@ -161,13 +162,13 @@ CommandGate PageEdits::TrialMove(const LayoutPage& page, ViewPane target)
 
 bool PageEdits::CanRotateSelected(const LayoutPage& page)
 {
-    return pipeline_.Gate(page, PageCommand::Rotate).allowed;
+    return pipeline_.Views().Gate(page, PageCommand::Rotate).allowed;
 }
 
 bool PageEdits::CanMoveSelectedToSpider(const LayoutPage& page, ViewPane target)
 {
     const std::optional<SpiderSide> to = SpiderOfPane(target);
-    return to && pipeline_.Gate(page, MoveCommand(*to)).allowed;
+    return to && pipeline_.Views().Gate(page, MoveCommand(*to)).allowed;
 }
 
 void PageEdits::MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target)
@@ -243,7 +244,7 @@ bool PageEdits::SelectPlacement(std::int32_t layoutId, ViewPane pane, std::int32
     page->activeViewPane = pane;
     page->selectedRectIndex = index;
     page->blockedReason.clear();
-    pipeline_.RefreshLayoutViews(*page);  // the buttons follow the new selection
+    pipeline_.Views().RefreshLayoutViews(*page);  // the buttons follow the new selection
     return true;
 }
 

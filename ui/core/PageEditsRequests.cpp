@@ -31,7 +31,7 @@ PageEdits::PageEdits(IControllerCalls& calls, HandlerFlags& flags, PageStore& pa
 
 void PageEdits::QuantityEditChange(const ControlRef& sender)
 {
-    pipeline_.ForgetWrittenRow(sender.layoutId, sender.index);  // the box may show a typed text
+    pipeline_.Views().ForgetWrittenRow(sender.layoutId, sender.index);  // the box may show a typed text
     if (state_.SuppressHandlers || sender.kind != ControlKind::QuantityBox)
         return;
     LayoutPage* page = pages_.FindMutable(sender.layoutId);
@@ -132,7 +132,7 @@ bool PageEdits::ChooseClearanceAlternative(std::int32_t layoutId, std::int32_t i
 
 void PageEdits::MoldSpecEditChange(const ControlRef& sender)
 {
-    pipeline_.ForgetWrittenRow(sender.layoutId, sender.index);  // the box may show a typed text
+    pipeline_.Views().ForgetWrittenRow(sender.layoutId, sender.index);  // the box may show a typed text
     if (state_.SuppressHandlers)
         return;
     if (sender.kind != ControlKind::LengthBox && sender.kind != ControlKind::WidthBox
@@ -165,7 +165,8 @@ void PageEdits::MoldSpecEditChange(const ControlRef& sender)
 
     if (MoldSpecSizes{length, width, height} == shown
         && std::abs(weight - mold.weightKg) <= kWeightChangedToleranceKg) {
-        pipeline_.RefillRequestTable(*page);  // the boxes show the values in force again, not a refused text
+        // The boxes show the values in force again, not a refused text.
+        pipeline_.Views().RefillRequestTable(*page);
         return;
     }
     // A round mold keeps its round footprint: the typed length or width is its new diameter.
@@ -187,7 +188,7 @@ void PageEdits::MoldSpecEditChange(const ControlRef& sender)
             MarkWhatIfEdit(edited, row, before);
             pipeline_.RefreshLayout(layoutId, SolveStep::Solve,
                                     HistoryStep::Reset);  // writes the boxes and labels back
-            pipeline_.UpdateToolBarState();
+            pipeline_.Views().UpdateToolBarState();
             return true;
         },
         [&](const LayoutPage& edited) { return MoldSpecStep(edited, sender.index); });

@@ -76,7 +76,7 @@ void PageEdits::Layout3dMouseDown(const ControlRef& sender, MouseButton button, 
         return;
     if (page->activeViewPane != ViewPane::View3d) {
         page->activeViewPane = ViewPane::View3d;
-        pipeline_.RefreshLayoutViews(*page);
+        pipeline_.Views().RefreshLayoutViews(*page);
     }
     page->cameraDragging = true;
     page->cameraDrag = CameraDrag{x, y, CameraAngles{page->viewAngleH, page->viewAngleV}};
@@ -90,7 +90,7 @@ void PageEdits::Layout3dMouseMove(const ControlRef& sender, float x, float y)
     const CameraAngles angles = DraggedViewAngles(page->cameraDrag, x, y);
     page->viewAngleH = angles.h;
     page->viewAngleV = angles.v;
-    pipeline_.RefreshLayoutViews(*page);
+    pipeline_.Views().RefreshLayoutViews(*page);
 }
 
 void PageEdits::Layout3dMouseUp(const ControlRef& sender, MouseButton button, float x, float y)
@@ -118,7 +118,7 @@ bool PageEdits::Layout3dMouseWheel(const ControlRef& sender, int wheelDelta)
             page.activeViewPane = ViewPane::View3d;
             const float zoom = page.viewZoom + (wheelDelta > 0 ? kZoomStep : -kZoomStep);
             page.viewZoom = std::clamp(zoom, kMinViewZoom, kMaxViewZoom);
-            pipeline_.RefreshLayoutViews(page);
+            pipeline_.Views().RefreshLayoutViews(page);
             return true;
         },
         [](const LayoutPage& page) { return ViewStep(page, QStringLiteral("Adjust 3D zoom"), false); });
@@ -141,7 +141,7 @@ void PageEdits::View3dEditChange(const ControlRef& sender)
             take(ControlKind::ViewAngleVBox, page.viewAngleV);
             take(ControlKind::ViewZoomBox, page.viewZoom);
             page.viewZoom = std::clamp(page.viewZoom, kMinViewZoom, kMaxViewZoom);
-            pipeline_.RefreshLayoutViews(page);
+            pipeline_.Views().RefreshLayoutViews(page);
             return true;
         },
         [](const LayoutPage& page) { return ViewStep(page, QStringLiteral("Adjust 3D view")); });
@@ -156,7 +156,7 @@ void PageEdits::Reset3dViewClick(const ControlRef& sender)
             page.viewAngleH = kDefaultViewAngleH;
             page.viewAngleV = kDefaultViewAngleV;
             page.viewZoom = kDefaultViewZoom;
-            pipeline_.RefreshLayoutViews(page);
+            pipeline_.Views().RefreshLayoutViews(page);
             return true;
         },
         [](const LayoutPage& page) { return ResetViewStep(page); });
@@ -179,7 +179,7 @@ void PageEdits::SetSimPlaying(const ControlRef& sender, bool playing)
         [this, playing](LayoutPage& page) {
             page.simPlaying = playing;
             calls_.UpdateAnimationTimer();
-            pipeline_.RefreshLayoutViews(page);
+            pipeline_.Views().RefreshLayoutViews(page);
             return true;
         },
         [playing](const LayoutPage& page) { return playing ? PlayStep(page) : PauseStep(page); });
@@ -224,7 +224,7 @@ void PageEdits::ToolbarView3dEditChange()
     take(ToolbarBox::AngleH, angleH);
     take(ToolbarBox::AngleV, angleV);
     if (refused && !changed) {
-        pipeline_.UpdateToolBarState();
+        pipeline_.Views().UpdateToolBarState();
         return;
     }
     runner_.Run(
@@ -232,7 +232,7 @@ void PageEdits::ToolbarView3dEditChange()
         [&](LayoutPage& edited) {
             edited.viewAngleH = angleH;
             edited.viewAngleV = angleV;
-            pipeline_.UpdateSimLabel(edited);
+            pipeline_.Views().UpdateSimLabel(edited);
             seams_.view.ShowPage(edited);
             seams_.view.RepaintPage(edited.layoutId);
             return true;
@@ -269,7 +269,7 @@ void PageEdits::SimSpeedEditChange(const ControlRef& sender)
     take(ToolbarBox::MajorRpm, major);
     take(ToolbarBox::MinorRpm, minor);
     if (refused && !changed) {
-        pipeline_.UpdateToolBarState();
+        pipeline_.Views().UpdateToolBarState();
         return;
     }
     runner_.Run(
@@ -277,7 +277,7 @@ void PageEdits::SimSpeedEditChange(const ControlRef& sender)
         [&](LayoutPage& edited) {
             edited.simMajorRpm = major;
             edited.simMinorRpm = minor;
-            pipeline_.UpdateSimLabel(edited);  // the toolbar shows the stored speeds again
+            pipeline_.Views().UpdateSimLabel(edited);  // the toolbar shows the stored speeds again
             seams_.view.RepaintPage(edited.layoutId);
             return true;
         },

@@ -40,23 +40,23 @@ std::int32_t PageStore::NeighbourOf(std::int32_t layoutId) const
     return pages_[index + 1 < pages_.size() ? index + 1 : index - 1].layoutId;
 }
 
-bool PageStore::MasterdataStale(const LayoutPage& page, GlobalRevisions now)
+bool PageStore::MasterdataStale(const PageDocument& page, GlobalRevisions now)
 {
     // Molds of the page's own (a scheduler handoff's) are never swapped for the masterdata's rows.
     return !page.moldsOwn && page.masterdataRevisionSeen < now.masterdata;
 }
 
-bool PageStore::SettingsStale(const LayoutPage& page, GlobalRevisions now)
+bool PageStore::SettingsStale(const PageDocument& page, GlobalRevisions now)
 {
     return page.settingsRevisionSeen < now.settings;
 }
 
-bool PageStore::IsStale(const LayoutPage& page, GlobalRevisions now)
+bool PageStore::IsStale(const PageDocument& page, GlobalRevisions now)
 {
     return MasterdataStale(page, now) || SettingsStale(page, now);
 }
 
-void PageStore::MarkCurrent(LayoutPage& page, GlobalRevisions now)
+void PageStore::MarkCurrent(PageDocument& page, GlobalRevisions now)
 {
     page.masterdataRevisionSeen = now.masterdata;
     page.settingsRevisionSeen = now.settings;
@@ -67,7 +67,7 @@ bool PageStore::AnyPlaying() const
     return std::any_of(pages_.begin(), pages_.end(), [](const LayoutPage& p) { return p.simPlaying; });
 }
 
-void PageStore::StopDrag(LayoutPage& page)
+void PageStore::StopDrag(PageInteraction& page)
 {
     page.dragActive = false;
     page.dragSpider.reset();

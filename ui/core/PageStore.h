@@ -1,6 +1,6 @@
 #pragma once
-// The layout pages of the window and their ids. The a page's interaction state must keep (a drag ends whole, a reset stops what runs) are
-// written here once; the parts change a page's drag, selection and simulation through them.
+// The layout pages of the window and their ids. The rules a page's interaction must keep (a drag
+// ends whole, a reset stops what runs) are written here once; the parts change a page's drag, selection and simulation through them.
 
 #include "ui/core/LayoutPage.h"
 
@@ -44,18 +44,18 @@ public:
 
     // Whether the page copied older masterdata or settings than their owners hold, and is offered
     // them. A page whose molds are its own takes no masterdata.
-    static bool MasterdataStale(const LayoutPage& page, GlobalRevisions now);
-    static bool SettingsStale(const LayoutPage& page, GlobalRevisions now);
-    static bool IsStale(const LayoutPage& page, GlobalRevisions now);
+    static bool MasterdataStale(const PageDocument& page, GlobalRevisions now);
+    static bool SettingsStale(const PageDocument& page, GlobalRevisions now);
+    static bool IsStale(const PageDocument& page, GlobalRevisions now);
     // The page now holds the current revisions of both.
-    static void MarkCurrent(LayoutPage& page, GlobalRevisions now);
+    static void MarkCurrent(PageDocument& page, GlobalRevisions now);
 
     // Whether some page's simulation plays: the animation timer runs exactly then.
     bool AnyPlaying() const;
 
     // Ends the copy drag and the camera drag in progress, so a later button release moves and
     // logs nothing.
-    static void StopDrag(LayoutPage& page);
+    static void StopDrag(PageInteraction& page);
     // A fresh start of the page's interaction: no selection, no drag, the simulation stopped and
     // turned back to its start, the 3D pane's copies counted again.
     static void ResetInteraction(LayoutPage& page);

@@ -88,7 +88,7 @@ bool SettingsTabController::ApplySettingsClick()
     const EffectiveClearance after = EffectiveClearances(settings_.Settings().solve);
     if (settings_.Revision() != revision) {
         calls_.UpdateAllLayoutTabCaptions();
-        pipeline_.UpdateToolBarState();
+        pipeline_.Views().UpdateToolBarState();
     }
     if (calls_.DisplayUnit() == oldUnit) {
         masterdata_.UpdateMasterdataToolbarStatus();
@@ -118,7 +118,7 @@ void SettingsTabController::RefreshAfterUnitChange()
             ids.push_back(page.layoutId);
         for (const std::int32_t id : ids) {
             if (const LayoutPage* page = pages_.Find(id))
-                pipeline_.RebuildPageLists(*page);
+                pipeline_.Views().RebuildPageLists(*page);
             pipeline_.RefreshLayout(id, SolveStep::Skip, HistoryStep::Keep);
         }
     }

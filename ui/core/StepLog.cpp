@@ -54,14 +54,14 @@ private:
     JsonObjectText object_;
 };
 
-ArgsText PageKeys(const LayoutPage& page)
+ArgsText PageKeys(const PageDocument& page)
 {
     ArgsText args;
     args.Int("layoutId", page.layoutId).Text("layoutName", page.layoutName);
     return args;
 }
 
-ArgsText IdKey(const LayoutPage& page)
+ArgsText IdKey(const PageDocument& page)
 {
     ArgsText args;
     args.Int("layoutId", page.layoutId);
@@ -69,7 +69,7 @@ ArgsText IdKey(const LayoutPage& page)
 }
 
 // The mold a request or colour step names: its index, number and name.
-ArgsText MoldKeys(const LayoutPage& page, std::int32_t moldIndex)
+ArgsText MoldKeys(const PageDocument& page, std::int32_t moldIndex)
 {
     const MoldRecord& mold = page.molds[static_cast<std::size_t>(moldIndex)];
     ArgsText args = IdKey(page);
@@ -82,7 +82,7 @@ QString ModeName(MasterdataMode mode)
     return mode == MasterdataMode::Arms ? QStringLiteral("arms") : QStringLiteral("molds");
 }
 
-ArgsText SpeedKeys(const LayoutPage& page)
+ArgsText SpeedKeys(const PageDocument& page)
 {
     ArgsText args = IdKey(page);
     args.Fixed("majorRpm", page.simMajorRpm, 1).Fixed("minorRpm", page.simMinorRpm, 1);
@@ -91,22 +91,22 @@ ArgsText SpeedKeys(const LayoutPage& page)
 
 }  // namespace
 
-StepArgs NewLayoutStep(const LayoutPage& page)
+StepArgs NewLayoutStep(const PageDocument& page)
 {
     return PageKeys(page).Step(QStringLiteral("Create new layout page"));
 }
 
-StepArgs CloseLayoutStep(const LayoutPage& page)
+StepArgs CloseLayoutStep(const PageDocument& page)
 {
     return PageKeys(page).Step(QStringLiteral("Close layout page"));
 }
 
-StepArgs SaveLayoutStep(const LayoutPage& page, const QString& file)
+StepArgs SaveLayoutStep(const PageDocument& page, const QString& file)
 {
     return PageKeys(page).Text("file", file).Step(QStringLiteral("Save layout workbook"));
 }
 
-StepArgs OpenLayoutStep(const LayoutPage& page, const QString& file)
+StepArgs OpenLayoutStep(const PageDocument& page, const QString& file)
 {
     return PageKeys(page)
         .Text("file", file)
@@ -114,14 +114,14 @@ StepArgs OpenLayoutStep(const LayoutPage& page, const QString& file)
         .Step(QStringLiteral("Open saved layout"));
 }
 
-StepArgs QuantityStep(const LayoutPage& page, std::int32_t moldIndex)
+StepArgs QuantityStep(const PageDocument& page, std::int32_t moldIndex)
 {
     return MoldKeys(page, moldIndex)
         .Int("qty", page.quantities[static_cast<std::size_t>(moldIndex)])
         .Step(QStringLiteral("Set requested mold quantity"));
 }
 
-StepArgs ArmStep(const LayoutPage& page, std::int32_t armIndex)
+StepArgs ArmStep(const PageDocument& page, std::int32_t armIndex)
 {
     return IdKey(page)
         .Int("armIndex", armIndex)
@@ -129,7 +129,7 @@ StepArgs ArmStep(const LayoutPage& page, std::int32_t armIndex)
         .Step(QStringLiteral("Select machine arm"));
 }
 
-StepArgs MoldSpecStep(const LayoutPage& page, std::int32_t moldIndex)
+StepArgs MoldSpecStep(const PageDocument& page, std::int32_t moldIndex)
 {
     const MoldRecord& mold = page.molds[static_cast<std::size_t>(moldIndex)];
     const auto spec = MoldSpecView(mold);
@@ -142,21 +142,21 @@ StepArgs MoldSpecStep(const LayoutPage& page, std::int32_t moldIndex)
         .Step(QStringLiteral("Set mold what-if size/weight"));
 }
 
-StepArgs MoldColorStep(const LayoutPage& page, std::int32_t moldIndex)
+StepArgs MoldColorStep(const PageDocument& page, std::int32_t moldIndex)
 {
     return MoldKeys(page, moldIndex)
         .Text("color", page.molds[static_cast<std::size_t>(moldIndex)].colorText)
         .Step(QStringLiteral("Assign mold color"));
 }
 
-StepArgs ClearanceChoiceStep(const LayoutPage& page)
+StepArgs ClearanceChoiceStep(const PageDocument& page)
 {
     return IdKey(page)
         .Int("index", page.chosenAlternative)
         .Step(QStringLiteral("Choose clearance alternative"));
 }
 
-StepArgs MoveRectStep(const LayoutPage& page, ViewPane pane, const std::optional<PlacedMold>& from,
+StepArgs MoveRectStep(const PageDocument& page, ViewPane pane, const std::optional<PlacedMold>& from,
                       const PlacedMold& to)
 {
     ArgsText args = IdKey(page);
@@ -166,7 +166,7 @@ StepArgs MoveRectStep(const LayoutPage& page, ViewPane pane, const std::optional
     return args.Rect("toRect", to).Step(QStringLiteral("Drag mold in 2D view"));
 }
 
-StepArgs CrossArmStep(const LayoutPage& page, ViewPane source, ViewPane target, const PlacedMold& from,
+StepArgs CrossArmStep(const PageDocument& page, ViewPane source, ViewPane target, const PlacedMold& from,
                       const PlacedMold& to)
 {
     return IdKey(page)
@@ -178,7 +178,7 @@ StepArgs CrossArmStep(const LayoutPage& page, ViewPane source, ViewPane target, 
         .Step(QStringLiteral("Move mold across arms"));
 }
 
-StepArgs RotateRectStep(const LayoutPage& page, ViewPane pane, const PlacedMold& from, const PlacedMold& to)
+StepArgs RotateRectStep(const PageDocument& page, ViewPane pane, const PlacedMold& from, const PlacedMold& to)
 {
     return IdKey(page)
         .Text("view", ViewPaneName(pane))
@@ -187,17 +187,17 @@ StepArgs RotateRectStep(const LayoutPage& page, ViewPane pane, const PlacedMold&
         .Step(QStringLiteral("Rotate mold at center"));
 }
 
-StepArgs UndoStep(const LayoutPage& page)
+StepArgs UndoStep(const PageDocument& page)
 {
     return IdKey(page).Int("historyIndex", page.editHistoryIndex).Step(QStringLiteral("Undo layout edit"));
 }
 
-StepArgs RedoStep(const LayoutPage& page)
+StepArgs RedoStep(const PageDocument& page)
 {
     return IdKey(page).Int("historyIndex", page.editHistoryIndex).Step(QStringLiteral("Redo layout edit"));
 }
 
-StepArgs ViewStep(const LayoutPage& page, const QString& summary, bool picture)
+StepArgs ViewStep(const PageDocument& page, const QString& summary, bool picture)
 {
     return IdKey(page)
         .Text("view", QStringLiteral("3d"))
@@ -207,17 +207,17 @@ StepArgs ViewStep(const LayoutPage& page, const QString& summary, bool picture)
         .Step(summary, picture);
 }
 
-StepArgs ResetViewStep(const LayoutPage& page)
+StepArgs ResetViewStep(const PageDocument& page)
 {
     return IdKey(page).Step(QStringLiteral("Reset 3D view"));
 }
 
-StepArgs PlayStep(const LayoutPage& page)
+StepArgs PlayStep(const PageDocument& page)
 {
     return SpeedKeys(page).Step(QStringLiteral("Start 3D simulation"));
 }
 
-StepArgs PauseStep(const LayoutPage& page)
+StepArgs PauseStep(const PageDocument& page)
 {
     return IdKey(page).Step(QStringLiteral("Pause 3D simulation"));
 }
@@ -232,7 +232,7 @@ StepArgs SimStepStep(const LayoutPage& page)
         .Step(QStringLiteral("Step 3D simulation"));
 }
 
-StepArgs SimSpeedStep(const LayoutPage& page)
+StepArgs SimSpeedStep(const PageDocument& page)
 {
     return SpeedKeys(page).Step(QStringLiteral("Set 3D simulation speed"), false);
 }

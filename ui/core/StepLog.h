@@ -44,32 +44,33 @@ private:
 };
 
 // --- the arguments of each operation ---
-StepArgs NewLayoutStep(const LayoutPage& page);
-StepArgs CloseLayoutStep(const LayoutPage& page);
+StepArgs NewLayoutStep(const PageDocument& page);
+StepArgs CloseLayoutStep(const PageDocument& page);
 // file: the name the session bundle keeps the workbook under.
-StepArgs SaveLayoutStep(const LayoutPage& page, const QString& file);
-StepArgs OpenLayoutStep(const LayoutPage& page, const QString& file);
-StepArgs QuantityStep(const LayoutPage& page, std::int32_t moldIndex);
-StepArgs ArmStep(const LayoutPage& page, std::int32_t armIndex);
-StepArgs MoldSpecStep(const LayoutPage& page, std::int32_t moldIndex);
-StepArgs MoldColorStep(const LayoutPage& page, std::int32_t moldIndex);
+StepArgs SaveLayoutStep(const PageDocument& page, const QString& file);
+StepArgs OpenLayoutStep(const PageDocument& page, const QString& file);
+StepArgs QuantityStep(const PageDocument& page, std::int32_t moldIndex);
+StepArgs ArmStep(const PageDocument& page, std::int32_t armIndex);
+StepArgs MoldSpecStep(const PageDocument& page, std::int32_t moldIndex);
+StepArgs MoldColorStep(const PageDocument& page, std::int32_t moldIndex);
 // The clearance alternative shown: its index in the Clearance choice.
-StepArgs ClearanceChoiceStep(const LayoutPage& page);
+StepArgs ClearanceChoiceStep(const PageDocument& page);
 // A copy dragged within the pane; the replay's own moves may leave out where it came from.
-StepArgs MoveRectStep(const LayoutPage& page, ViewPane pane, const std::optional<PlacedMold>& from,
+StepArgs MoveRectStep(const PageDocument& page, ViewPane pane, const std::optional<PlacedMold>& from,
                       const PlacedMold& to);
-StepArgs CrossArmStep(const LayoutPage& page, ViewPane source, ViewPane target, const PlacedMold& from,
+StepArgs CrossArmStep(const PageDocument& page, ViewPane source, ViewPane target, const PlacedMold& from,
                       const PlacedMold& to);
-StepArgs RotateRectStep(const LayoutPage& page, ViewPane pane, const PlacedMold& from, const PlacedMold& to);
-StepArgs UndoStep(const LayoutPage& page);
-StepArgs RedoStep(const LayoutPage& page);
+StepArgs RotateRectStep(const PageDocument& page, ViewPane pane, const PlacedMold& from,
+                        const PlacedMold& to);
+StepArgs UndoStep(const PageDocument& page);
+StepArgs RedoStep(const PageDocument& page);
 // The 3D camera as it stands, under the gesture's summary; a wheel's zoom is not pictured.
-StepArgs ViewStep(const LayoutPage& page, const QString& summary, bool picture = true);
-StepArgs ResetViewStep(const LayoutPage& page);
-StepArgs PlayStep(const LayoutPage& page);
-StepArgs PauseStep(const LayoutPage& page);
+StepArgs ViewStep(const PageDocument& page, const QString& summary, bool picture = true);
+StepArgs ResetViewStep(const PageDocument& page);
+StepArgs PlayStep(const PageDocument& page);
+StepArgs PauseStep(const PageDocument& page);
 StepArgs SimStepStep(const LayoutPage& page);
-StepArgs SimSpeedStep(const LayoutPage& page);
+StepArgs SimSpeedStep(const PageDocument& page);
 StepArgs MasterdataModeStep(MasterdataMode mode);
 StepArgs MasterdataRowStep(MasterdataMode mode, std::int32_t index);
 // A plain value (weight, count) as the box shows it, with the box's decimals.

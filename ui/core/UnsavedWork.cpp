@@ -6,12 +6,12 @@
 
 #include <memory>
 
-void MarkPageSaved(LayoutPage& page)
+void MarkPageSaved(PageDocument& page)
 {
     page.savedState = std::make_shared<const SavedLayout>(MakeSavedLayoutFromPage(page));
 }
 
-bool HasUnsavedChanges(const LayoutPage& page)
+bool HasUnsavedChanges(const PageDocument& page)
 {
     return !page.savedState || *page.savedState != MakeSavedLayoutFromPage(page);
 }

@@ -7,11 +7,11 @@
 
 #include <QString>
 
-struct LayoutPage;
+struct PageDocument;
 
 // Keeps the page as it stands now as its saved state.
-void MarkPageSaved(LayoutPage& page);
+void MarkPageSaved(PageDocument& page);
 // True when saving the page now would write something else than its last save or open held.
-bool HasUnsavedChanges(const LayoutPage& page);
+bool HasUnsavedChanges(const PageDocument& page);
 // "Save the changes to <name> before closing?" with Save, Discard and Cancel in the language.
 SaveChangesQuestion UnsavedChangesQuestion(const QString& pageName, UiLanguage language);

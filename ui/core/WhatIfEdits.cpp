@@ -61,14 +61,14 @@ std::int64_t ShownWeight(double kg)
     return std::isfinite(kg) ? std::llround(kg * 10.0) : 0;
 }
 
-WhatIfFields PageWhatIfFields(const LayoutPage& page, std::size_t moldIndex)
+WhatIfFields PageWhatIfFields(const PageDocument& page, std::size_t moldIndex)
 {
     return moldIndex < page.whatIfEdits.size() ? page.whatIfEdits[moldIndex] : WhatIfFields{};
 }
 
 namespace {
 
-WhatIfFields MarksInScope(const LayoutPage& page, std::size_t moldIndex, WhatIfScope scope)
+WhatIfFields MarksInScope(const PageDocument& page, std::size_t moldIndex, WhatIfScope scope)
 {
     const WhatIfFields own =
         scope == WhatIfScope::FileValues ? WhatIfFields{} : PageWhatIfFields(page, moldIndex);
@@ -83,7 +83,7 @@ WhatIfFields MarksInScope(const LayoutPage& page, std::size_t moldIndex, WhatIfS
 
 }  // namespace
 
-void MarkWhatIfEdit(LayoutPage& page, std::size_t moldIndex, const MoldRecord& before)
+void MarkWhatIfEdit(PageDocument& page, std::size_t moldIndex, const MoldRecord& before)
 {
     if (moldIndex >= page.molds.size())
         return;
@@ -114,7 +114,7 @@ std::vector<WhatIfFields> WhatIfFieldsDiffering(const std::vector<MoldRecord>& p
     return marks;
 }
 
-WhatIfWrite PlanWhatIfWrite(const LayoutPage& page, const MasterData& masterdata, WhatIfScope scope)
+WhatIfWrite PlanWhatIfWrite(const PageDocument& page, const MasterData& masterdata, WhatIfScope scope)
 {
     WhatIfWrite write;
     for (std::size_t i = 0; i < page.molds.size(); ++i) {
@@ -158,7 +158,7 @@ WhatIfWrite PlanWhatIfWrite(const LayoutPage& page, const MasterData& masterdata
     return write;
 }
 
-void ForgetWrittenMarks(LayoutPage& page, const WhatIfWrite& write, const std::vector<bool>& written,
+void ForgetWrittenMarks(PageDocument& page, const WhatIfWrite& write, const std::vector<bool>& written,
                         WhatIfScope scope)
 {
     for (std::size_t k = 0; k < write.pageIndices.size() && k < written.size(); ++k) {

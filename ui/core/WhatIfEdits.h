@@ -52,12 +52,12 @@ enum class WhatIfScope : std::uint8_t {
 };
 
 // The edit marks of one mold, none when the index is past the page's marks.
-WhatIfFields PageWhatIfFields(const LayoutPage& page, std::size_t moldIndex);
+WhatIfFields PageWhatIfFields(const PageDocument& page, std::size_t moldIndex);
 
 // Marks the values of page mold `moldIndex` that an edit changed from `before`: sizes as
 // MoldSpecView shows them, the weight where its shown one-decimal value changed. A value an opened
 // file kept becomes the page's own edit.
-void MarkWhatIfEdit(LayoutPage& page, std::size_t moldIndex, const MoldRecord& before);
+void MarkWhatIfEdit(PageDocument& page, std::size_t moldIndex, const MoldRecord& before);
 
 // The file-kept values of a page whose molds came with a layout workbook: every value that differs
 // from the masterdata's mold of the same row, sequence and name.
@@ -67,10 +67,10 @@ std::vector<WhatIfFields> WhatIfFieldsDiffering(const std::vector<MoldRecord>& p
 // The page's marked values that differ from the masterdata's, laid over the masterdata's molds.
 // A page mold is matched to the masterdata's by its row, sequence and name; one without a match
 // is left out.
-WhatIfWrite PlanWhatIfWrite(const LayoutPage& page, const MasterData& masterdata,
+WhatIfWrite PlanWhatIfWrite(const PageDocument& page, const MasterData& masterdata,
                             WhatIfScope scope = WhatIfScope::OwnEdits);
 // Forgets the marks in `scope` of the page molds a write put into the masterdata.
-void ForgetWrittenMarks(LayoutPage& page, const WhatIfWrite& write, const std::vector<bool>& written,
+void ForgetWrittenMarks(PageDocument& page, const WhatIfWrite& write, const std::vector<bool>& written,
                         WhatIfScope scope);
 
 // "Kayak: weight 70.0 kg -> 72.0 kg", lengths in the unit.

@@ -120,7 +120,7 @@ THvMainForm::THvMainForm(MainFormSetup setup, QWidget* parent) : QMainWindow(par
         controller_->TabControlMainChange();
     });
     workbooks_.SetLanguage(controller_->Language());
-    controller_->Pipeline().SetProbeDelivery(this);
+    controller_->Pipeline().Probes().SetProbeDelivery(this);
     if (setup.configure)
         setup.configure(*controller_);
     controller_->FormCreate(QCoreApplication::arguments(), QDir::currentPath());

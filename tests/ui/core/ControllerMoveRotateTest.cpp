@@ -117,7 +117,7 @@ TEST(ControllerMoveRotate, ARefusedMoveKeepsEverythingAndSaysWhy)
             rig.P().result.requestedCount = 4;
         }
         Select(rig, ViewPane::Lower2d, 0);
-        rig.controller.Pipeline().UpdateViewLabel(rig.P());
+        rig.controller.Pipeline().Views().UpdateViewLabel(rig.P());
         EXPECT_FALSE(rig.P().view.buttons.toUpper);
         EXPECT_EQ(rig.P().view.buttons.toUpperTip, c.reason) << rig.P().view.buttons.toUpperTip.toStdString();
         EXPECT_EQ(rig.view.toolbar.disabledTips[ToolbarTag::ToUpper], c.reason);
@@ -356,7 +356,7 @@ TEST(ControllerMoveRotate, RotateIsEnabledOnlyWhenTheTurnCanBeMade)
         rig.solver.answer = [answer](PageSolveKind, const PageSolveInput&) { return answer; };
         Select(rig, ViewPane::Upper2d, c.index);
         rig.P().dragActive = c.dragging;
-        rig.controller.Pipeline().UpdateViewLabel(rig.P());
+        rig.controller.Pipeline().Views().UpdateViewLabel(rig.P());
         EXPECT_EQ(rig.P().view.buttons.rotate, c.enabled);
         if (c.dragging)
             continue;

@@ -77,7 +77,7 @@ TEST(HeaderToolbar, WithoutAPageEveryPageCommandIsOffAndTheBoxesShowTheirDefault
     EditRig rig;
     rig.P().viewAngleH = 120;
     rig.P().simMajorRpm = 55;  // shown limited to 20
-    rig.controller.Pipeline().RefreshLayoutViews(rig.P());
+    rig.controller.Pipeline().Views().RefreshLayoutViews(rig.P());
     EXPECT_TRUE(rig.view.toolbar.pageActive);
     EXPECT_TRUE(rig.view.toolbar.sim);
     EXPECT_FALSE(rig.view.toolbar.stop);
@@ -174,7 +174,7 @@ TEST(HeaderToolbar, EditButtonsFollowPaneSelectionHistoryAndArm)
         refused.feasible = false;
         return refused;
     };
-    rig.controller.Pipeline().RefreshLayoutViews(rig.P());
+    rig.controller.Pipeline().Views().RefreshLayoutViews(rig.P());
     EXPECT_FALSE(rig.view.toolbar.undo || rig.view.toolbar.rotate || rig.view.toolbar.toLower);
 
     rig.Drag(EditRig::Upper(), {{164, 164}, {154, 164}});  // selects Tank A and moves it: one edit
@@ -192,7 +192,7 @@ TEST(HeaderToolbar, EditButtonsFollowPaneSelectionHistoryAndArm)
     // Without a valid arm nothing may move or turn.
     rig.P().activeViewPane = ViewPane::Upper2d;
     rig.P().selectedArm = 7;
-    rig.controller.Pipeline().RefreshLayoutViews(rig.P());
+    rig.controller.Pipeline().Views().RefreshLayoutViews(rig.P());
     EXPECT_FALSE(rig.view.toolbar.rotate || rig.view.toolbar.toLower);
     rig.controller.ToolbarButtonClick(ToolbarTag::Rotate);
     EXPECT_FALSE(rig.P().result.upperPlacements[0].rotated);
@@ -205,7 +205,7 @@ TEST(HeaderToolbar, AnOffsetArmNeverOffersAMoveToTheOtherSpider)
     rig.P().selectedArm = 1;
     rig.P().selectedRectIndex = 0;
     rig.P().dragActive = true;  // even during a drag
-    rig.controller.Pipeline().RefreshLayoutViews(rig.P());
+    rig.controller.Pipeline().Views().RefreshLayoutViews(rig.P());
     EXPECT_TRUE(rig.view.toolbar.rotate);
     EXPECT_FALSE(rig.view.toolbar.toUpper || rig.view.toolbar.toLower);
 }
@@ -214,10 +214,10 @@ TEST(HeaderToolbar, ReloadAndSaveMasterWakeWhenThePageSpecsDiffer)
 {
     EditRig rig;
     rig.P().molds.ChangeMold(0, [](MoldRecord& m) { m.weightKg += 0.04; });  // within the weight tolerance
-    rig.controller.Pipeline().UpdateToolBarState();
+    rig.controller.Pipeline().Views().UpdateToolBarState();
     EXPECT_FALSE(rig.view.toolbar.reload);
     rig.P().molds.ChangeMold(0, [](MoldRecord& m) { m.weightKg += 0.5; });
-    rig.controller.Pipeline().RefreshPageTexts(rig.P(), HistoryStep::Keep);
+    rig.controller.Pipeline().Views().RefreshPageTexts(rig.P());
     EXPECT_TRUE(rig.view.toolbar.reload);
     // A copy that differs without an edit on the page (a declined sync) has nothing to write.
     EXPECT_FALSE(rig.view.toolbar.saveMaster);
@@ -226,7 +226,7 @@ TEST(HeaderToolbar, ReloadAndSaveMasterWakeWhenThePageSpecsDiffer)
         rig.P().view.status.specNote,
         QStringLiteral("This page keeps older specs than the masterdata: Reload takes the masterdata's."));
     MarkWhatIfEdit(rig.P(), 0, rig.controller.Masterdata().Data().molds[0]);
-    rig.controller.Pipeline().RefreshPageTexts(rig.P(), HistoryStep::Keep);
+    rig.controller.Pipeline().Views().RefreshPageTexts(rig.P());
     EXPECT_TRUE(rig.view.toolbar.saveMaster);
     EXPECT_EQ(rig.P().view.status.specNote,
               QStringLiteral("Local spec override: Reload discards; Save Master writes to masterdata."));
@@ -254,9 +254,9 @@ TEST(HeaderToolbar, ReloadAndSaveMasterWakeWhenThePageSpecsDiffer)
         changed.molds[0].weightKg += 5.0;
         rig.controller.ArrangeForTests().masterdata.Load(changed);
     }
-    rig.controller.Pipeline().UpdateToolBarState();
+    rig.controller.Pipeline().Views().UpdateToolBarState();
     EXPECT_TRUE(rig.view.toolbar.reload);
-    rig.controller.Pipeline().UpdateSpecOverrideNote(rig.P());
+    rig.controller.Pipeline().Views().UpdateSpecOverrideNote(rig.P());
     EXPECT_TRUE(rig.P().view.status.specNoteVisible);
 }
 

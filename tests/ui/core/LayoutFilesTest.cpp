@@ -3,12 +3,14 @@
 
 #include "tests/ui/support/UiTestDoubles.h"
 #include "ui/core/LayoutFiles.h"
+#include "ui/core/UnsavedWork.h"
 #include "ui/core/WhatIfEdits.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <numeric>
+#include <type_traits>
 
 namespace {
 
@@ -52,6 +54,12 @@ SavedLayout SavedOnStraightArm(const MasterData& md)
 }
 
 }  // namespace
+
+// A page is saved, and told unsaved, from its document alone: a selection, a drag or the turning
+// simulation can never make it unsaved or reach its file.
+static_assert(std::is_same_v<decltype(&MakeSavedLayoutFromPage), SavedLayout (*)(const PageDocument&)>);
+static_assert(std::is_same_v<decltype(&HasUnsavedChanges), bool (*)(const PageDocument&)>);
+static_assert(std::is_same_v<decltype(&MarkPageSaved), void (*)(PageDocument&)>);
 
 TEST(LayoutFileNames, BaseNameReplacesOnlyTheCharactersAFileNameCannotHold)
 {
@@ -324,7 +332,7 @@ TEST(LayoutFiles, OpenMakesNoSolverCall)
     FilesRig rig;
     QueuedDelivery delivery;
     rig.controller.Pipeline().SetProbeRunMode(ProbeRunMode::Sequential);
-    rig.controller.Pipeline().SetProbeDelivery(&delivery);
+    rig.controller.Pipeline().Probes().SetProbeDelivery(&delivery);
     rig.workbooks.toOpen = SavedOnStraightArm(rig.masterdata);
     rig.solver.ClearCalls();
     std::int32_t layoutId = -1;
@@ -332,9 +340,9 @@ TEST(LayoutFiles, OpenMakesNoSolverCall)
     ASSERT_TRUE(rig.controller.OpenLayoutFile(QStringLiteral("/plant/out/night.xlsx"), layoutId, message,
                                               BundleRegistration::Register));
     EXPECT_TRUE(rig.solver.Calls().empty());
-    EXPECT_TRUE(rig.controller.Pipeline().RowMarksPending(layoutId));
+    EXPECT_TRUE(rig.controller.Pipeline().Probes().RowMarksPending(layoutId));
 
-    rig.controller.Pipeline().SettleRowMarks(layoutId);
+    rig.controller.Pipeline().Probes().SettleRowMarks(layoutId);
     EXPECT_FALSE(rig.solver.Calls().empty());
     for (const auto& call : rig.solver.Calls())  // probes only: one more than the saved quantities
         EXPECT_EQ(std::accumulate(call.input.quantities.begin(), call.input.quantities.end(), 0), 4);
@@ -407,27 +415,30 @@ TEST(LayoutFiles, SaveMasterWritesOnlyChangedSpecsAndMarksTheOtherPages)
     rig.controller.NewButtonClick();
     rig.view.ActivateTab(TabRef{TabKind::Layout, 1});
     QString error;
-    EXPECT_TRUE(rig.controller.SaveMasterFromActiveLayout(error));
+    EXPECT_EQ(rig.controller.SaveMasterFromActiveLayout(error),
+              WriteOutcome::AllWritten);  // nothing to write
     EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
     const std::int32_t revision = rig.controller.Masterdata().Revision();
 
     rig.Page(1).molds.ChangeMold(0, [](MoldRecord& m) { m.weightKg = 150.0; });
     // A copy that only differs from the masterdata is not written: the edit on the page is.
-    EXPECT_TRUE(rig.controller.SaveMasterFromActiveLayout(error));
+    EXPECT_EQ(rig.controller.SaveMasterFromActiveLayout(error), WriteOutcome::AllWritten);
     EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
     MarkWhatIfEdit(rig.Page(1), 0, rig.controller.Masterdata().Data().molds[0]);
     rig.dialogs.answers = {DialogAnswer::No, DialogAnswer::Yes, DialogAnswer::Yes};
-    EXPECT_FALSE(rig.controller.SaveMasterFromActiveLayout(error));  // declined
+    EXPECT_EQ(rig.controller.SaveMasterFromActiveLayout(error), WriteOutcome::NoneWritten);  // declined
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
     rig.workbooks.failure = QStringLiteral("产品规格已在内存中更新，但写回主数据表失败。");
-    EXPECT_FALSE(rig.controller.SaveMasterFromActiveLayout(error));
+    EXPECT_EQ(rig.controller.SaveMasterFromActiveLayout(error),
+              WriteOutcome::NoneWritten);  // the write failed
     EXPECT_EQ(error, rig.workbooks.failure);
     EXPECT_EQ(rig.workbooks.productWriteBacks.size(), 1u);
     EXPECT_EQ(rig.controller.Masterdata().Revision(), revision);
     EXPECT_EQ(rig.controller.Masterdata().Data().molds[0].weightKg, 120.0);
 
     rig.workbooks.failure.clear();
-    EXPECT_TRUE(rig.controller.SaveMasterFromActiveLayout(error));
+    EXPECT_EQ(rig.controller.SaveMasterFromActiveLayout(error), WriteOutcome::AllWritten);
     ASSERT_EQ(rig.workbooks.productWriteBacks.size(), 2u);
     EXPECT_EQ(rig.workbooks.productWriteBacks[1].molds[0].weightKg, 150.0);
     EXPECT_EQ(rig.controller.Masterdata().Data().molds[0].weightKg, 150.0);
@@ -436,7 +447,7 @@ TEST(LayoutFiles, SaveMasterWritesOnlyChangedSpecsAndMarksTheOtherPages)
     EXPECT_EQ(rig.view.pageCaptions[2], QStringLiteral("Layout 2 *"));
 
     rig.view.ActivateTab(TabRef{TabKind::Settings, 0});
-    EXPECT_FALSE(rig.controller.SaveMasterFromActiveLayout(error));
+    EXPECT_EQ(rig.controller.SaveMasterFromActiveLayout(error), WriteOutcome::NoneWritten);
     EXPECT_EQ(error, QStringLiteral("Please select a layout tab first."));
 }
 

@@ -138,7 +138,8 @@ TEST(PageCommands, EveryHandlerObeysItsGateAndLogsItsStep)
             state.arrange(rig);
             rig.session.steps.clear();
             const LayoutResult before = rig.P().result;
-            const bool allowed = rig.controller.Pipeline().Gate(rig.P(), spec.id, GateFor::Running).allowed;
+            const bool allowed =
+                rig.controller.Pipeline().Views().Gate(rig.P(), spec.id, GateFor::Running).allowed;
             answers[spec.id].insert(allowed);
 
             spec.handler(rig.controller, EditRig::Button());

@@ -51,13 +51,13 @@ struct ProbeRig : ProbeDelivery, ControllerRig {
         controller.Pipeline().SetProbeRunMode(workers == 0 ? ProbeRunMode::Sequential
                                                            : ProbeRunMode::Concurrent);
         controller.Pipeline().SetProbeWorkers(workers);
-        controller.Pipeline().SetProbeDelivery(&delivery);
+        controller.Pipeline().Probes().SetProbeDelivery(&delivery);
     }
 
     // Runs what the workers hand back until the page's marks are final.
     bool DeliverUntilFinal(std::int32_t layoutId = 1)
     {
-        while (controller.Pipeline().RowMarksPending(layoutId)) {
+        while (controller.Pipeline().Probes().RowMarksPending(layoutId)) {
             if (!delivery.WaitForCall())
                 return false;
             delivery.RunArrived();
@@ -119,7 +119,7 @@ TEST(RowProbes, TheLayoutIsShownFirstAndTheMarksFollowFromTheWorkers)
     EXPECT_EQ(shown.result.placedCount, 3);
     EXPECT_EQ(shown.view.rowMarks.at(0).loadText, QStringLiteral("3"));
     EXPECT_EQ(rig.ShownFits(), kNeutral);
-    EXPECT_TRUE(rig.controller.Pipeline().RowMarksPending(1));
+    EXPECT_TRUE(rig.controller.Pipeline().Probes().RowMarksPending(1));
 
     gate.Open();
     ASSERT_TRUE(rig.DeliverUntilFinal());
@@ -171,7 +171,7 @@ TEST(RowProbes, AnAnswerArrivingAfterANewerEditIsDiscarded)
     rig.Edit({1, 1, 0, 0});
     EXPECT_EQ(rig.delivery.RunArrived(), 1u);
     EXPECT_EQ(rig.ShownFits(), kNeutral);  // the older answer painted nothing
-    EXPECT_TRUE(rig.controller.Pipeline().RowMarksPending(1));
+    EXPECT_TRUE(rig.controller.Pipeline().Probes().RowMarksPending(1));
 
     gate.Open();
     ASSERT_TRUE(rig.DeliverUntilFinal());
@@ -186,12 +186,12 @@ TEST(RowProbes, StartUpShowsItsPageBeforeAnyProbeAndAReplayRefreshWaitsForTheMar
     // The blank page's own solve only; its probes wait for the workers.
     EXPECT_EQ(rig.solver.Calls().size(), rig.CallsAsking(0));
     EXPECT_EQ(rig.CallsAsking(1), 0u);
-    EXPECT_TRUE(rig.controller.Pipeline().RowMarksPending(1));
+    EXPECT_TRUE(rig.controller.Pipeline().Probes().RowMarksPending(1));
     EXPECT_EQ(rig.ShownFits(), kNeutral);
 
     rig.State().ReplayMode = true;
     rig.Edit({1, 1, 0, 0});
-    EXPECT_FALSE(rig.controller.Pipeline().RowMarksPending(1));
+    EXPECT_FALSE(rig.controller.Pipeline().Probes().RowMarksPending(1));
     EXPECT_EQ(rig.Page(1).view.rowMarks, rig.view.shownPages.at(1).view.rowMarks);
     EXPECT_EQ(rig.ShownFits(), kThreeFit);
     EXPECT_EQ(rig.delivery.Waiting(), 0u);
@@ -361,7 +361,7 @@ TEST(RowProbes, TheShownPagesMarksArriveBeforeABackgroundPages)
     std::vector<std::int32_t> final;  // the pages in the order their marks become final
     while (final.size() < 2 && rig.delivery.RunNext())
         for (const std::int32_t layoutId : {1, background})
-            if (!rig.controller.Pipeline().RowMarksPending(layoutId)
+            if (!rig.controller.Pipeline().Probes().RowMarksPending(layoutId)
                 && std::ranges::count(final, layoutId) == 0)
                 final.push_back(layoutId);
     EXPECT_EQ(final, (std::vector<std::int32_t>{1, background}));
@@ -494,7 +494,7 @@ struct HeldProbeRig {
         rig.masterdata.molds[3].width = 0;
         rig.controller.Pipeline().SetProbeRunMode(ProbeRunMode::Concurrent);
         rig.controller.Pipeline().SetProbeWorkers(workers);
-        rig.controller.Pipeline().SetProbeDelivery(&delivery);
+        rig.controller.Pipeline().Probes().SetProbeDelivery(&delivery);
     }
 };
 
@@ -518,7 +518,7 @@ TEST(RowProbes, TheWorkersTakeAnEditsProbesOnlyAfterTheWindowPainted)
     held.delivery.held.clear();
     ASSERT_TRUE(WaitUntil([&] {
         held.delivery.RunArrived();
-        return !rig.controller.Pipeline().RowMarksPending(1);
+        return !rig.controller.Pipeline().Probes().RowMarksPending(1);
     }));
 
     rig.Page(1).quantities = {2, 1, 0, 0};
@@ -527,12 +527,12 @@ TEST(RowProbes, TheWorkersTakeAnEditsProbesOnlyAfterTheWindowPainted)
     ASSERT_EQ(held.delivery.held.size(), 1u);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(probeSolves, 0);
-    EXPECT_TRUE(rig.controller.Pipeline().RowMarksPending(1));
+    EXPECT_TRUE(rig.controller.Pipeline().Probes().RowMarksPending(1));
 
     held.delivery.held.front()();  // the window has painted
     ASSERT_TRUE(WaitUntil([&] {
         held.delivery.RunArrived();
-        return !rig.controller.Pipeline().RowMarksPending(1);
+        return !rig.controller.Pipeline().Probes().RowMarksPending(1);
     }));
     EXPECT_EQ(probeSolves, 3);
 
@@ -540,12 +540,12 @@ TEST(RowProbes, TheWorkersTakeAnEditsProbesOnlyAfterTheWindowPainted)
     rig.Page(1).quantities = {1, 1, 0, 0};
     rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
     ASSERT_EQ(held.delivery.held.size(), 2u);
-    rig.controller.Pipeline().SettleRowMarks(1);
-    EXPECT_FALSE(rig.controller.Pipeline().RowMarksPending(1));
+    rig.controller.Pipeline().Probes().SettleRowMarks(1);
+    EXPECT_FALSE(rig.controller.Pipeline().Probes().RowMarksPending(1));
     const std::vector<RowMark> settled = rig.Page(1).view.rowMarks;
     held.delivery.held.back()();
     held.delivery.RunArrived();
-    EXPECT_FALSE(rig.controller.Pipeline().RowMarksPending(1));
+    EXPECT_FALSE(rig.controller.Pipeline().Probes().RowMarksPending(1));
     EXPECT_EQ(rig.Page(1).view.rowMarks, settled);
 }
 

@@ -70,7 +70,7 @@ struct SampleRig : ControllerRig {
         page = solved;
         page.activeViewPane = pane;
         page.selectedRectIndex = static_cast<std::int32_t>(i);
-        controller.Pipeline().UpdateViewLabel(page);
+        controller.Pipeline().Views().UpdateViewLabel(page);
         return page;
     }
 
@@ -272,7 +272,7 @@ TEST(SampleMasterdataPage, RowProbesStartingFromThePagesWorkAnswerAsSolvedAlone)
                           Case{ArmKind::Offset, {{kDrum, 1}, {kFishBin, 1}, {kCoolerBox, 2}}}}) {
         atPageClearances = startedFromWork = differing = 0;
         rig.Request(rig.ArmIndex(QStringLiteral("RS-3800 Twin"), c.kind), c.copies);
-        rig.controller.Pipeline().SettleRowMarks();
+        rig.controller.Pipeline().Probes().SettleRowMarks();
         const LayoutPage& solved = rig.Page(1);
         ASSERT_TRUE(solved.result.feasible);
         // Every probe but those of copies the solver surely leaves unplaced solves at the target; one
@@ -594,7 +594,7 @@ TEST(SampleMasterdataPage, TypingOneMoreNeverPlacesFewer)
 {
     SampleRig rig(ProbeRunMode::Sequential);
     NoPaint noPaint;  // the marks are not asked here
-    rig.controller.Pipeline().SetProbeDelivery(&noPaint);
+    rig.controller.Pipeline().Probes().SetProbeDelivery(&noPaint);
     const std::size_t molds = rig.masterdata.molds.size();
     const QString note = UiText(PageText::KeptLayoutForRaise, rig.controller.Language());
     std::mt19937 random(63);  // NOLINT: a fixed seed, the same sweep every run
@@ -719,7 +719,7 @@ TEST(SampleMasterdataPage, ARaiseNeverShowsFewerWhicheverClearanceItemIsShown)
 {
     SampleRig rig(ProbeRunMode::Sequential);
     NoPaint noPaint;  // the marks are not asked here
-    rig.controller.Pipeline().SetProbeDelivery(&noPaint);
+    rig.controller.Pipeline().Probes().SetProbeDelivery(&noPaint);
     const std::size_t molds = rig.masterdata.molds.size();
     const QString lost = UiText(PageText::ShownLayoutNotKept, rig.controller.Language());
     std::mt19937 random(73);  // NOLINT: a fixed seed, the same sweep every run

@@ -155,7 +155,8 @@ TEST(LayoutFilesRoundTrip, SaveMasterWritesTheChangedWeightIntoTheWorkbook)
         return f.readAll();
     }();
     QString error;
-    ASSERT_TRUE(rig.controller.SaveMasterFromActiveLayout(error)) << error.toStdString();
+    ASSERT_EQ(rig.controller.SaveMasterFromActiveLayout(error), WriteOutcome::AllWritten)
+        << error.toStdString();
     QFile unchanged(workbook);
     ASSERT_TRUE(unchanged.open(QIODevice::ReadOnly));
     EXPECT_EQ(unchanged.readAll(), before) << "equal specs write nothing";
@@ -163,7 +164,8 @@ TEST(LayoutFilesRoundTrip, SaveMasterWritesTheChangedWeightIntoTheWorkbook)
     rig.Page(1).molds.ChangeMold(0, [](MoldRecord& m) { m.weightKg = 123.4; });
     MarkWhatIfEdit(rig.Page(1), 0, rig.controller.Masterdata().Data().molds[0]);
     rig.dialogs.answers = {DialogAnswer::Yes};
-    ASSERT_TRUE(rig.controller.SaveMasterFromActiveLayout(error)) << error.toStdString();
+    ASSERT_EQ(rig.controller.SaveMasterFromActiveLayout(error), WriteOutcome::AllWritten)
+        << error.toStdString();
     const ProgramRun read =
         RunPython(QStringLiteral("import sys, openpyxl\n"
                                  "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
@@ -268,7 +270,8 @@ TEST(LayoutFilesRoundTrip, RoundMoldsReadEitherWayShowOneViewAndSaveOnlyWhatChan
     EXPECT_TRUE(rig.view.toolbar.saveMaster);
 
     rig.dialogs.answers = {DialogAnswer::Yes};
-    ASSERT_TRUE(rig.controller.SaveMasterFromActiveLayout(error)) << error.toStdString();
+    ASSERT_EQ(rig.controller.SaveMasterFromActiveLayout(error), WriteOutcome::AllWritten)
+        << error.toStdString();
     ASSERT_EQ(rig.dialogs.asked.size(), 1);
     EXPECT_TRUE(rig.dialogs.asked[0].contains(QStringLiteral("Water tank 3000 L: height 1700 mm -> 1800 mm")))
         << rig.dialogs.asked[0].toStdString();

@@ -74,11 +74,11 @@ TEST(LayoutTab, RowMarksArriveThroughTheEventLoop)
         const QImage image = frame->grab().toImage();
         return image.pixel(2, image.height() / 2);
     };
-    for (int i = 0; i < 6000 && w.form->Controller().Pipeline().RowMarksPending(1); ++i) {
+    for (int i = 0; i < 6000 && w.form->Controller().Pipeline().Probes().RowMarksPending(1); ++i) {
         QApplication::processEvents();
         QTest::qWait(10);
     }
-    ASSERT_FALSE(w.form->Controller().Pipeline().RowMarksPending(1));
+    ASSERT_FALSE(w.form->Controller().Pipeline().Probes().RowMarksPending(1));
     const std::vector<RowMark>& marks = w.Page().view.rowMarks;
     ASSERT_FALSE(marks.empty());
     std::size_t fitting = 0;
@@ -106,7 +106,7 @@ TEST(LayoutTab, ARowMarkSaysWhatItsColourMeansInTheRunsLanguage)
         const std::int32_t mold = w.FittingMold();
         ASSERT_GE(mold, 0);
         auto tips = [&] {
-            w.form->Controller().Pipeline().SettleRowMarks();
+            w.form->Controller().Pipeline().Probes().SettleRowMarks();
             QApplication::processEvents();
             const std::vector<RowMark>& marks = w.Page().view.rowMarks;
             std::size_t green = 0;
@@ -238,7 +238,7 @@ TEST(LayoutTab, ARefreshRepaintsThePanesOnlyWhenWhatTheyDrawChanged)
     settle();
     EXPECT_TRUE(panesPainted());
     paints.Reset();
-    controller.Pipeline().SettleRowMarks();  // the marks arrive
+    controller.Pipeline().Probes().SettleRowMarks();  // the marks arrive
     w.form->ShowPage(w.Page());  // and the page is shown again as it is
     settle();
     EXPECT_FALSE(w.Page().view.rowMarks.empty());
@@ -945,7 +945,7 @@ TEST(LayoutTab, ALongRequestTableMakesItsRowsAsTheyScrollIntoView)
     const QString length = tab.ControlText(Box(ControlKind::LengthLabel, kLast));
     EXPECT_EQ(length,
               FormatLengthOrEmpty(MoldSpecView(w.Page().molds[kLast]).length, LengthUnit::Millimetre));
-    w.form->Controller().Pipeline().SettleRowMarks();
+    w.form->Controller().Pipeline().Probes().SettleRowMarks();
     QApplication::processEvents();
     const RowMark mark = w.Page().view.rowMarks[kLast];
 
@@ -1097,7 +1097,7 @@ TEST(LayoutTab, AfterEveryEditTheRequestTableShowsWhatWritingItAfreshShows)
         ASSERT_EQ(afterEdit.size(), afresh.size());
         for (qsizetype i = 0; i < afresh.size(); ++i)
             ASSERT_EQ(afterEdit[i].toStdString(), afresh[i].toStdString());
-        controller.Pipeline().SettleRowMarks();
+        controller.Pipeline().Probes().SettleRowMarks();
         QApplication::processEvents();
         marksShown();
     }
@@ -1136,7 +1136,7 @@ TEST(LayoutTab, ARequestThatCannotBePlannedLeavesTheMarksNeutralNamingTheMold)
     LayoutTab& tab = w.Tab();
     const QString name = w.Page().molds[kBlocking].name;
     const auto settle = [&w] {
-        w.form->Controller().Pipeline().SettleRowMarks();
+        w.form->Controller().Pipeline().Probes().SettleRowMarks();
         QApplication::processEvents();
     };
     const auto frame = [&tab](std::int32_t row) {

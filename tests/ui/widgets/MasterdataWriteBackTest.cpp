@@ -143,7 +143,7 @@ TEST(MasterdataSaveRoundTrip, SaveMasterIntoAWorkbookChangedFromOutsideKeepsMemo
     rig.view.ActivateTab(TabRef{TabKind::Layout, 1});
     rig.dialogs.answers = {DialogAnswer::Yes};
     QString message;
-    EXPECT_FALSE(rig.controller.SaveMasterFromActiveLayout(message));
+    EXPECT_EQ(rig.controller.SaveMasterFromActiveLayout(message), WriteOutcome::SomeWritten);
     EXPECT_TRUE(message.contains(QStringLiteral("Fish bin")) && message.contains(QStringLiteral("未写回")))
         << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("The other values were written"))) << message.toStdString();
@@ -174,14 +174,14 @@ TEST(MasterdataSaveRoundTrip, SaveMasterReportsAllSomeOrNoneWritten)
     struct Case {
         const char* name;
         std::vector<bool> renamed;  // per edited mold: its row renamed from outside first
-        bool result;
+        WriteOutcome result;
         bool othersWritten;
         std::vector<bool> written;  // per edited mold: the workbook holds the page's value
     };
     const Case cases[] = {
-        {"all written", {false, false}, true, false, {true, true}},
-        {"some written", {false, true}, false, true, {true, false}},
-        {"none written", {true, true}, false, false, {false, false}},
+        {"all written", {false, false}, WriteOutcome::AllWritten, false, {true, true}},
+        {"some written", {false, true}, WriteOutcome::SomeWritten, true, {true, false}},
+        {"none written", {true, true}, WriteOutcome::NoneWritten, false, {false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,7 +321,7 @@ TEST(MasterdataSaveRoundTrip, SaveMasterRefreshesOnlyTheRowsWrittenAndNamesTheCe
     const std::int32_t revision = rig.controller.Masterdata().Revision();
     rig.dialogs.answers = {DialogAnswer::Yes};
     QString message;
-    EXPECT_FALSE(rig.controller.SaveMasterFromActiveLayout(message));
+    EXPECT_EQ(rig.controller.SaveMasterFromActiveLayout(message), WriteOutcome::SomeWritten);
     rig.view.onControlWritten = nullptr;
 
     EXPECT_TRUE(message.contains(QStringLiteral("Kayak")) && message.contains(QStringLiteral("I9")))
@@ -366,7 +366,8 @@ TEST(MasterdataSaveRoundTrip, AReplayWritesThePagesOwnEditsWithoutTheFilesValues
     rig.controller.ArrangeForTests().state.ReplayMode = true;
     rig.view.ActivateTab(TabRef{TabKind::Layout, opened});
     rig.dialogs.asked.clear();
-    EXPECT_TRUE(rig.controller.SaveMasterFromActiveLayout(message)) << message.toStdString();
+    EXPECT_EQ(rig.controller.SaveMasterFromActiveLayout(message), WriteOutcome::AllWritten)
+        << message.toStdString();
     EXPECT_TRUE(rig.dialogs.saveQuestions.empty());
     EXPECT_TRUE(rig.dialogs.asked.isEmpty());
     EXPECT_DOUBLE_EQ(rig.WorkbookWeight(QStringLiteral("Water tank 500 L")), tankSaved + 1.0);
@@ -491,7 +492,8 @@ TEST(MasterdataOwnWrites, ASaveThatAddsAColumnSaysSoInItsQuestion)
             rig.view.ActivateTab(TabRef{TabKind::Layout, 1});
             rig.dialogs.answers = {DialogAnswer::Yes};
             QString message;
-            EXPECT_TRUE(rig.controller.SaveMasterFromActiveLayout(message)) << message.toStdString();
+            EXPECT_EQ(rig.controller.SaveMasterFromActiveLayout(message), WriteOutcome::AllWritten)
+                << message.toStdString();
             ASSERT_EQ(rig.dialogs.asked.size(), 1);
             question = rig.dialogs.asked.front();
         } else {

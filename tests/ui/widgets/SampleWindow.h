@@ -75,7 +75,7 @@ public:
     // A mold one more copy of which fits on the selected arm, as its row's final mark shows.
     std::int32_t FittingMold()
     {
-        form->Controller().Pipeline().SettleRowMarks();
+        form->Controller().Pipeline().Probes().SettleRowMarks();
         const std::vector<RowMark>& marks = Page().view.rowMarks;
         for (std::size_t i = 0; i < marks.size(); ++i)
             if (marks[i].fit == RowFit::OneMoreFits)
