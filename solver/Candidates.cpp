@@ -741,6 +741,56 @@ void OfferScreened(BestCandidate& best, std::span<PlacementCandidate> candidates
     hands.Share(help, own);
 }
 
+// What one search of a list reads at the running clearance. A long list is searched cell by cell:
+// only the copies near a candidate can block or touch it. Every candidate has the entry's
+// footprint, one way or the other, of at most `extent` either side.
+class ListSearch {
+public:
+    ListSearch(const CandidateSearchContext& context, Length extent, CandidateScore type)
+        : cells_(context.placements.size() >= kCellsFrom ? ContactCells(context.placements, extent)
+                                                         : CellIndex()),
+          fit_(context.radiusLimit),
+          scoring_{context.placements, context.radiusLimit, type, cells_.Usable() ? &cells_ : nullptr},
+          scan_{context.placements,
+                context.pendingRound,
+                CurrentClearanceUm(),
+                2 * CurrentClearanceUm(),
+                fit_,
+                scoring_}
+    {}
+    ListSearch(const ListSearch&) = delete;
+    ListSearch& operator=(const ListSearch&) = delete;
+
+    const ListScan& Scan() const { return scan_; }
+
+private:
+    CellIndex cells_;
+    RadiusFit fit_;
+    Scoring scoring_;
+    ListScan scan_;
+};
+
+// Offers the grid family of each orientation, walked rather than listed.
+void OfferGridFamily(BestCandidate& best, const CandidateSearchContext& context, const ListScan& scan,
+                     std::span<const Orientation> orientations)
+{
+    if (orientations.empty())
+        return;
+    const std::span<const PlacedMold> placements = context.placements;
+    thread_local std::vector<std::size_t> byX;
+    byX.resize(placements.size());
+    Length widest = 0;
+    for (std::size_t j = 0; j < placements.size(); ++j) {
+        byX[j] = j;
+        widest = std::max({widest, placements[j].width, placements[j].depth});
+    }
+    std::sort(byX.begin(), byX.end(),
+              [&](std::size_t l, std::size_t r) { return placements[l].x < placements[r].x; });
+    const GridWalk walk{context, scan.round, scan.clearanceTwice, scan.fit, byX, widest, scan.scoring};
+    for (const Orientation& o : orientations)
+        OfferGridPositions(best, walk, o);
+}
+
 // The choice of FindBestPlacement when nothing is counted: the candidate of highest score, on a
 // tie the first in CompareCandidates order, among the listed candidates and, when the variant
 // adds it, the grid family of each orientation, which is walked instead of listed. A copy that
@@ -750,39 +800,16 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
                      const CandidateSearchContext& context, std::span<const Orientation> gridOrientations,
                      Length extent, CandidateScore scoreType)
 {
-    const std::span<const PlacedMold> placements = context.placements;
-    const bool round = context.pendingRound;
-    const Length clearanceTwice = 2 * CurrentClearanceUm();
-    const RadiusFit fit(context.radiusLimit);
     BestCandidate best;
-    // A long list is searched cell by cell: only the copies near a candidate can block or touch it.
-    // Every candidate has the entry's footprint, one way or the other.
-    CellIndex cells;
-    if (placements.size() >= kCellsFrom)
-        cells = ContactCells(placements, extent);
-    const CellIndex* near = cells.Usable() ? &cells : nullptr;
-    const Scoring scoring{placements, context.radiusLimit, scoreType, near};
-    const ListScan scan{placements, round, CurrentClearanceUm(), clearanceTwice, fit, scoring};
+    const ListSearch search(context, extent, scoreType);
+    const ListScan& scan = search.Scan();
     CountPlacementSteps(static_cast<std::int64_t>(candidates.size()));
     SpareHands* hands = CurrentSpareHands();
     if (hands && candidates.size() >= kScreenFrom && hands->AnyWaiting())
         OfferScreened(best, candidates, scan, *hands);
     else
         OfferInTurn(best, candidates, scan);
-    if (!gridOrientations.empty()) {
-        thread_local std::vector<std::size_t> byX;
-        byX.resize(placements.size());
-        Length widest = 0;
-        for (std::size_t j = 0; j < placements.size(); ++j) {
-            byX[j] = j;
-            widest = std::max({widest, placements[j].width, placements[j].depth});
-        }
-        std::sort(byX.begin(), byX.end(),
-                  [&](std::size_t l, std::size_t r) { return placements[l].x < placements[r].x; });
-        const GridWalk walk{context, round, clearanceTwice, fit, byX, widest, scoring};
-        for (const Orientation& o : gridOrientations)
-            OfferGridPositions(best, walk, o);
-    }
+    OfferGridFamily(best, context, scan, gridOrientations);
     if (!best.Found())
         return false;
     result = best.Best();
@@ -790,6 +817,30 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
 }
 
 }  // namespace
+
+void OfferWalkedGrid(PlacementCandidate& chosen, bool& haveChosen, const CandidateSearchContext& context,
+                     Length length, Length width)
+{
+    BestCandidate best;
+    if (haveChosen)
+        best.Offer(chosen);
+    const ListSearch search(context, std::max(length, width), CandidateScoreType(context.variant));
+    const std::array<Orientation, 2> orientations{Orientation{length, width, false},
+                                                  Orientation{width, length, true}};
+    // The walk counts its steps and stops at the grid's end of them; here it does neither.
+    const std::int64_t savedSteps = t_placementSteps;
+    const std::int64_t savedEnd = t_gridStepsEnd;
+    const bool savedCut = t_gridCut;
+    t_gridStepsEnd = std::numeric_limits<std::int64_t>::max();
+    OfferGridFamily(best, context, search.Scan(), std::span(orientations).first(length == width ? 1 : 2));
+    t_placementSteps = savedSteps;
+    t_gridStepsEnd = savedEnd;
+    t_gridCut = savedCut;
+    if (best.Found()) {
+        chosen = best.Best();
+        haveChosen = true;
+    }
+}
 
 void AddRimCandidates(CandidateSearchContext& context, Length a, Length b, bool rotated)
 {

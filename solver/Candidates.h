@@ -42,6 +42,12 @@ void AddGridCandidates(CandidateSearchContext& context, Length a, Length b, bool
 // column by column instead of listing it.
 void GridAxes(const CandidateSearchContext& context, Length a, Length b, std::vector<Length>& xs,
               std::vector<Length>& ys);
+// Offers the grid family of an entry of that footprint on context.placements (both ways round
+// unless square) against `chosen`, and keeps the better: the highest score, on a tie the first in
+// CompareCandidates order, as a search scores them. The grid is walked to its end and nothing is
+// counted.
+void OfferWalkedGrid(PlacementCandidate& chosen, bool& haveChosen, const CandidateSearchContext& context,
+                     Length length, Length width);
 // Whether the variant adds the grid family.
 bool AddsGridCandidates(SequenceVariant variant);
 // Whether a placement search starting now walks the variant's grid: it adds one and the running

@@ -120,32 +120,9 @@ bool SearchesWithoutOne::Find(PlacementCandidate& result, std::int32_t removed,
     }
     if (WalksGrid(variant_)) {
         CountGridPositions(GridSearchPositions(entry_, without.size()));
-        grid_.clear();
-        CandidateSearchContext context = Context(without, grid_);
-        const bool square = entry_.length == entry_.width;
-        AddGridCandidates(context, entry_.length, entry_.width, false);
-        if (!square)
-            AddGridCandidates(context, entry_.width, entry_.length, true);
-        const Length clearanceTwice = 2 * CurrentClearanceUm();
-        const RadiusFit fit(radiusLimit_);
-        std::size_t blocker = 0;
-        for (PlacementCandidate& candidate : grid_) {
-            candidate.round = entry_.round;
-            if (blocker < without.size()
-                && FootprintsConflictQuick(without[blocker], candidate, clearanceTwice))
-                continue;
-            if (!fit.Fits(candidate.x, candidate.y, candidate.width, candidate.depth, candidate.round))
-                continue;
-            bool clear = true;
-            for (std::size_t j = 0; j < without.size() && clear; ++j) {
-                if (j != blocker && FootprintsConflictQuick(without[j], candidate, clearanceTwice)) {
-                    blocker = j;
-                    clear = false;
-                }
-            }
-            if (clear)
-                Consider(candidate, without);
-        }
+        std::vector<PlacementCandidate> unlisted;  // the walk lists nothing
+        const CandidateSearchContext context = Context(without, unlisted);
+        OfferWalkedGrid(chosen_, haveChosen_, context, entry_.length, entry_.width);
     }
     if (!haveChosen_)
         return false;

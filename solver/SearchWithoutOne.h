@@ -49,7 +49,6 @@ private:
     bool prepared_ = false;
     std::vector<Candidate> free_;  // fit and clear of every copy
     std::vector<std::vector<Candidate>> blockedBy_;  // fit, and blocked by that copy alone
-    std::vector<PlacementCandidate> grid_;
     PlacementCandidate chosen_;
     bool haveChosen_ = false;
 };

@@ -23,11 +23,11 @@ PendingMold Entry(Length length, Length width, bool round)
 }
 
 // A spider packed the way the fill pass packs it: each copy at the best place left for it.
-std::vector<PlacedMold> Packed(std::uint32_t seed, const std::vector<PendingMold>& kinds)
+std::vector<PlacedMold> Packed(std::uint32_t seed, const std::vector<PendingMold>& kinds, int copies = 14)
 {
     std::vector<PlacedMold> list;
     std::uint32_t state = seed * 2654435761u + 17u;
-    for (int k = 0; k < 14; ++k) {
+    for (int k = 0; k < copies; ++k) {
         state = state * 1664525u + 1013904223u;
         const PendingMold& entry = kinds[(state >> 8) % kinds.size()];
         PlacementCandidate at;
@@ -83,4 +83,37 @@ TEST(SearchesWithoutOne, AnswerAsThePlainSearchOnTheShorterList)
         }
     }
     EXPECT_GT(freedByTheRemoval, searches / 10);  // the removed copy often mattered
+}
+
+// A list long enough to be searched cell by cell: the grid of the variants that add one is walked
+// there, and still answers as the plain search.
+TEST(SearchesWithoutOne, AnswerAsThePlainSearchOnALongListWithItsGrid)
+{
+    const std::vector<PendingMold> kinds{Entry(90 * kMm, 60 * kMm, false), Entry(70 * kMm, 70 * kMm, true),
+                                         Entry(120 * kMm, 40 * kMm, false), Entry(50 * kMm, 50 * kMm, false)};
+    for (const Length clearance : {Length{0}, 5 * kMm}) {
+        const SolverContextScope scope(nullptr, clearance);
+        const std::vector<PlacedMold> list = Packed(7, kinds, 90);
+        ASSERT_GE(list.size(), kCellsFrom + 2);
+        for (const SequenceVariant variant :
+             {SequenceVariant::CompactTightness, SequenceVariant::GridContact, SequenceVariant::EdgeSeed}) {
+            for (const PendingMold& entry : kinds) {
+                SearchesWithoutOne lessOne(entry, list, kLimit, variant);
+                for (std::size_t j = 0; j < list.size(); j += 11) {
+                    SCOPED_TRACE("clearance " + std::to_string(clearance) + " variant "
+                                 + std::to_string(SequenceVariantId(variant)) + " without "
+                                 + std::to_string(j));
+                    std::vector<PlacedMold> without = list;
+                    without.erase(without.begin() + static_cast<std::ptrdiff_t>(j));
+                    PlacementCandidate expected;
+                    const bool found = FindBestPlacement(expected, entry, without, kLimit, variant);
+                    PlacementCandidate actual;
+                    ASSERT_EQ(lessOne.Find(actual, static_cast<std::int32_t>(j), without), found);
+                    if (found) {
+                        EXPECT_EQ(actual, expected);
+                    }
+                }
+            }
+        }
+    }
 }
