@@ -625,8 +625,9 @@ void ScreenCandidates(std::span<PlacementCandidate> candidates, std::span<Screen
 // The candidates of one screening piece: enough that taking a piece costs little beside it.
 constexpr std::size_t kScreenPiece = 256;
 // From this many candidates a list is screened by the spare hands (see SpareHands) when one waits:
-// fewer take less time than waking one.
-constexpr std::size_t kScreenFrom = 2048;
+// on shorter ones waking the hands and their duplicated blocker tests cost more processor time
+// than the loop they shorten.
+constexpr std::size_t kScreenFrom = 4096;
 
 // Offers a candidate the blocker does not block once it lies inside the limit and no other copy
 // blocks it.

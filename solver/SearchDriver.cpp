@@ -207,7 +207,7 @@ public:
         job.ended.store(true);
         if (!job.dropped.load()) {
             endedMost_ = std::max(endedMost_, SearchCost(done.work, done.steps));
-            anyEnded_ = true;
+            ++ended_;
         }
         hands_.Wake();
     }
@@ -297,13 +297,16 @@ private:
     }
 
     // The jobs before j will likely count the search's budget: each still running as much as the
-    // costliest job ended or running so far, and before any ended over a third of the budget (the
-    // costly attempts of a request of a thousand copies each take about that): three start at once. Under the lock.
+    // costliest job ended or running so far, and at least the budget over three plus the jobs
+    // ended. Before any ended that is a third (the costly attempts of a request of a thousand
+    // copies each take about that): three start at once. The guess falls as jobs end rather than
+    // at the first: the first to end is often the cheapest, and on many threads a guess from it
+    // alone starts jobs that the costlier ones then push past the budget. Under the lock.
     bool LikelySpent(std::size_t j) const
     {
         if (in_.budget <= 0)
             return false;
-        std::int64_t most = anyEnded_ ? endedMost_ : in_.budget / 3 + 1;
+        std::int64_t most = std::max(endedMost_, in_.budget / (3 + static_cast<std::int64_t>(ended_)) + 1);
         for (std::size_t i = 0; i < j; ++i)
             if (!jobs_[i].ended.load())
                 most = std::max(most, LiveCost(jobs_[i]));
@@ -332,7 +335,7 @@ private:
     std::mutex mutex_;
     std::size_t next_ = 0;
     bool closed_ = false;
-    bool anyEnded_ = false;
+    std::size_t ended_ = 0;  // not dropped
     std::int64_t endedMost_ = 0;
     SpareHands hands_;
 };
