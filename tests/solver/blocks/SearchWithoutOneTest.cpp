@@ -39,6 +39,23 @@ std::vector<PlacedMold> Packed(std::uint32_t seed, const std::vector<PendingMold
     return list;
 }
 
+// Checks that the search without copy j answers as the plain search on the list without it; gives
+// what the plain search found.
+bool FindsAsThePlainSearch(SearchesWithoutOne& lessOne, const PendingMold& entry,
+                           const std::vector<PlacedMold>& list, std::size_t j, SequenceVariant variant,
+                           PlacementCandidate& expected)
+{
+    std::vector<PlacedMold> without = list;
+    without.erase(without.begin() + static_cast<std::ptrdiff_t>(j));
+    const bool found = FindBestPlacement(expected, entry, without, kLimit, variant);
+    PlacementCandidate actual;
+    EXPECT_EQ(lessOne.Find(actual, static_cast<std::int32_t>(j), without), found);
+    if (found) {
+        EXPECT_EQ(actual, expected);
+    }
+    return found;
+}
+
 }  // namespace
 
 // Every search without one copy answers as the plain search on the shorter list, for every
@@ -66,15 +83,8 @@ TEST(SearchesWithoutOne, AnswerAsThePlainSearchOnTheShorterList)
                         SCOPED_TRACE("clearance " + std::to_string(clearance) + " seed "
                                      + std::to_string(seed) + " variant " + std::to_string(id) + " without "
                                      + std::to_string(j));
-                        std::vector<PlacedMold> without = list;
-                        without.erase(without.begin() + static_cast<std::ptrdiff_t>(j));
                         PlacementCandidate expected;
-                        const bool found = FindBestPlacement(expected, entry, without, kLimit, variant);
-                        PlacementCandidate actual;
-                        ASSERT_EQ(lessOne.Find(actual, static_cast<std::int32_t>(j), without), found);
-                        if (found) {
-                            EXPECT_EQ(actual, expected);
-                        }
+                        const bool found = FindsAsThePlainSearch(lessOne, entry, list, j, variant, expected);
                         ++searches;
                         freedByTheRemoval += found && (!fitsWhole || !(expected == onWhole)) ? 1 : 0;
                     }
@@ -103,15 +113,8 @@ TEST(SearchesWithoutOne, AnswerAsThePlainSearchOnALongListWithItsGrid)
                     SCOPED_TRACE("clearance " + std::to_string(clearance) + " variant "
                                  + std::to_string(SequenceVariantId(variant)) + " without "
                                  + std::to_string(j));
-                    std::vector<PlacedMold> without = list;
-                    without.erase(without.begin() + static_cast<std::ptrdiff_t>(j));
                     PlacementCandidate expected;
-                    const bool found = FindBestPlacement(expected, entry, without, kLimit, variant);
-                    PlacementCandidate actual;
-                    ASSERT_EQ(lessOne.Find(actual, static_cast<std::int32_t>(j), without), found);
-                    if (found) {
-                        EXPECT_EQ(actual, expected);
-                    }
+                    FindsAsThePlainSearch(lessOne, entry, list, j, variant, expected);
                 }
             }
         }
