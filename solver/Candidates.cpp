@@ -9,6 +9,7 @@
 #include <limits>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <tuple>
 #include <utility>
@@ -628,6 +629,39 @@ constexpr std::size_t kScreenPiece = 256;
 // on shorter ones waking the hands and their duplicated blocker tests cost more processor time
 // than the loop they shorten.
 constexpr std::size_t kScreenFrom = 4096;
+// Nor is a list whose loop, at the pace of this thread's last loops alone, would end sooner than
+// this: sparse copies settle a candidate in about 0.1 us, crowded ones take four times that.
+constexpr std::chrono::nanoseconds kScreenWorth = std::chrono::microseconds(1000);
+// Every so many lists worth screening one runs alone, so the pace follows the list as it grows.
+constexpr std::uint32_t kScreenPaceEvery = 64;
+
+std::atomic<std::int32_t> g_screenEveryLongList{0};  // ScreenEveryLongListScope
+
+// How long this thread's loop over a list took per candidate when it last ran alone (see
+// ChooseUncounted). Only decides whether a list is shared, never what is chosen.
+class LoopPace {
+public:
+    // Whether a list of that many candidates is worth sharing with the hands now.
+    bool WorthSharing(std::size_t candidates)
+    {
+        if (g_screenEveryLongList.load(std::memory_order_relaxed) > 0)
+            return true;
+        if (nsPerCandidate_ <= 0.0 || ++sinceAlone_ % kScreenPaceEvery == 0)
+            return false;
+        return nsPerCandidate_ * static_cast<double>(candidates) >= static_cast<double>(kScreenWorth.count());
+    }
+    void RanAlone(std::size_t candidates, std::chrono::nanoseconds took)
+    {
+        const double pace = static_cast<double>(took.count()) / static_cast<double>(candidates);
+        nsPerCandidate_ = nsPerCandidate_ <= 0.0 ? pace : 0.75 * nsPerCandidate_ + 0.25 * pace;
+    }
+
+private:
+    double nsPerCandidate_ = 0.0;
+    std::uint32_t sinceAlone_ = 0;
+};
+
+thread_local LoopPace t_loopPace;
 
 // Offers a candidate the blocker does not block once it lies inside the limit and no other copy
 // blocks it.
@@ -806,10 +840,16 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
     const ListScan& scan = search.Scan();
     CountPlacementSteps(static_cast<std::int64_t>(candidates.size()));
     SpareHands* hands = CurrentSpareHands();
-    if (hands && candidates.size() >= kScreenFrom && hands->AnyWaiting())
+    if (hands && candidates.size() >= kScreenFrom && hands->AnyWaiting()
+        && t_loopPace.WorthSharing(candidates.size())) {
         OfferScreened(best, candidates, scan, *hands);
-    else
+    } else if (candidates.size() >= kScreenFrom) {
+        const auto start = std::chrono::steady_clock::now();
         OfferInTurn(best, candidates, scan);
+        t_loopPace.RanAlone(candidates.size(), std::chrono::steady_clock::now() - start);
+    } else {
+        OfferInTurn(best, candidates, scan);
+    }
     OfferGridFamily(best, context, scan, gridOrientations);
     if (!best.Found())
         return false;
@@ -818,6 +858,16 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
 }
 
 }  // namespace
+
+ScreenEveryLongListScope::ScreenEveryLongListScope()
+{
+    g_screenEveryLongList.fetch_add(1);
+}
+
+ScreenEveryLongListScope::~ScreenEveryLongListScope()
+{
+    g_screenEveryLongList.fetch_sub(1);
+}
 
 void OfferWalkedGrid(PlacementCandidate& chosen, bool& haveChosen, const CandidateSearchContext& context,
                      Length length, Length width)

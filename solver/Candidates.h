@@ -48,6 +48,15 @@ void GridAxes(const CandidateSearchContext& context, Length a, Length b, std::ve
 // counted.
 void OfferWalkedGrid(PlacementCandidate& chosen, bool& haveChosen, const CandidateSearchContext& context,
                      Length length, Length width);
+// For tests: while one lives, every long candidate list is shared with the waiting hands of a
+// spread search, however quickly this machine would loop over it alone.
+class ScreenEveryLongListScope {
+public:
+    ScreenEveryLongListScope();
+    ~ScreenEveryLongListScope();
+    ScreenEveryLongListScope(const ScreenEveryLongListScope&) = delete;
+    ScreenEveryLongListScope& operator=(const ScreenEveryLongListScope&) = delete;
+};
 // Whether the variant adds the grid family.
 bool AddsGridCandidates(SequenceVariant variant);
 // Whether a placement search starting now walks the variant's grid: it adds one and the running

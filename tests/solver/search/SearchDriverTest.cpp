@@ -1,6 +1,7 @@
 #include "SearchFixtures.h"
 
 #include "model/SolverContext.h"
+#include "solver/Candidates.h"
 #include "solver/SearchDriver.h"
 #include "solver/SolveAttempt.h"
 #include "solver/WorkerPool.h"
@@ -596,6 +597,7 @@ TEST(SearchDriver, ScreenedCandidateListsPlaceAlikeOnAnyThreadCount)
     EXPECT_GT(alone.placedCount, 300);
     EXPECT_TRUE(FinalLayoutValid(alone, molds, quantities, arm, options));
     const std::int64_t lentBefore = SpareHandsLent();
+    const ScreenEveryLongListScope screenAll;  // a fast machine would loop over these lists alone
     for (const std::int32_t threads : {2, 8})
         EXPECT_EQ(solve(threads), alone) << threads << " threads";
     if (HardwareThreads() >= 4) {
