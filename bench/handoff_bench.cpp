@@ -671,9 +671,9 @@ int main(int argc, char** argv)
                                 scratch / (c.name + ".log"), 0, limit);
                         sched_setaffinity(0, sizeof allowed, &allowed);
                         fs::remove_all(programCopy.parent_path() / "tmp", error);
-                        placedThere = r.killed || r.exitCode != 0 || !fs::exists(workbook)
-                                          ? std::string("-")
-                                          : PlacedText(work / "steps_replay_result.json");
+                        // Read as the run on all cores was: a handoff refused alike reads alike.
+                        placedThere =
+                            r.killed ? std::string("-") : PlacedText(work / "steps_replay_result.json");
                         return r;
                     };
                     std::string placed1;
