@@ -7,7 +7,7 @@
 //
 //   handoff_bench [--program <halvorsett>] [--folder <scratch>] [--runs N] [--only <case>]
 //                 [--term-after S] [--limit S] [--seeded N [--seed S] [--dense]] [--random N [--seed S]]
-//                 [--cases <folder>] [--cores N] [--slowest N] [--raise] [--no-work]
+//                 [--cases <folder>] [--cores N] [--slowest N] [--raise] [--no-work] [--write <folder>]
 // --seeded N runs N handoffs drawn from a seed instead of the fixed cases: straight or offset arms of
 // other sizes, with and without risers and polar rings, clearances from 0 to 300 mm (one in five up
 // to 2000 mm), one kind up to 999 distinct ones, 999 copies in all at most.
@@ -15,6 +15,8 @@
 // --random N draws the N handoffs from everything a handoff may ask instead (see RandomCases): every
 // key the reader takes, each value anywhere within its bounds and now and then at a bound.
 // --cases <folder> runs every handoff file (*.json) of the folder instead, by name.
+// --write <folder> writes the handoff files of the cases chosen there and runs none, so drawn cases can
+// be run again with --cases, or by hand.
 // --cores N runs the program on the first N cores this process may use (as `taskset` would), so a
 // machine of many cores shows the times of one of few.
 // --slowest N (5 unless given) ends with the N runs of the longest wall time.
@@ -540,6 +542,7 @@ int main(int argc, char** argv)
     int seeded = 0;
     unsigned seed = 1;
     fs::path caseFolder;
+    fs::path writeFolder;
     bool dense = false;
     bool raiseRow = false;
     int random = 0;
@@ -579,6 +582,8 @@ int main(int argc, char** argv)
             seeded = std::max(0, std::atoi(argv[i]));
         else if (key == "--cases")
             caseFolder = fs::absolute(argv[i]);
+        else if (key == "--write")
+            writeFolder = argv[i];
         else if (key == "--seed")
             seed = static_cast<unsigned>(std::strtoul(argv[i], nullptr, 10));
         else if (key == "--random")
@@ -587,6 +592,25 @@ int main(int argc, char** argv)
             cores = std::max(0, std::atoi(argv[i]));
         else if (key == "--slowest")
             slowest = std::max(0, std::atoi(argv[i]));
+    }
+    const auto chosenCases = [&] {
+        return !caseFolder.empty() ? FolderCases(caseFolder)
+               : random > 0        ? RandomCases(random, seed)
+               : seeded > 0        ? (dense ? DenseCases(seeded, seed) : SeededCases(seeded, seed))
+                                   : Cases();
+    };
+    if (!writeFolder.empty()) {
+        std::error_code error;
+        fs::create_directories(writeFolder, error);
+        for (const Case& c : chosenCases())
+            if (only.empty() || c.name == only) {
+                std::ofstream out(writeFolder / (c.name + ".json"), std::ios::binary);
+                if (!(out << c.text)) {
+                    std::fprintf(stderr, "cannot write %s\n", (writeFolder / (c.name + ".json")).c_str());
+                    return 1;
+                }
+            }
+        return 0;
     }
     if (cores > 0 && !LimitCores(cores)) {
         std::fprintf(stderr, "cannot limit the runs to %d cores\n", cores);
@@ -610,11 +634,7 @@ int main(int argc, char** argv)
                 "peak MiB", "workbook", "solve s", "runs", termAfter > 0 ? "s after SIGTERM" : "placed",
                 workColumn ? "  work: cpu s on 1, 2 and all cores; all:2, all:1; placed alike" : "");
     int failures = 0;
-    const std::vector<Case> cases = !caseFolder.empty() ? FolderCases(caseFolder)
-                                    : random > 0        ? RandomCases(random, seed)
-                                    : seeded > 0
-                                        ? (dense ? DenseCases(seeded, seed) : SeededCases(seeded, seed))
-                                        : Cases();
+    const std::vector<Case> cases = chosenCases();
     struct Timed {
         std::string name;
         int run = 0;

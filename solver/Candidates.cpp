@@ -1320,12 +1320,13 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
     const PlacementSearchFigures figures{entry.length, entry.width, entry.round, radiusLimit,
                                          grid ? searchClass : -searchClass};
     PlacementSearchOutcome known;
-    bool remembered = memo->FindPlacementSearch(figures, placements, known);
+    const std::uint64_t hash = memo->placements.HashOf(figures, placements);
+    bool remembered = memo->FindPlacementSearch(hash, figures, placements, known);
     // Another attempt running the same search on another thread works it out once for both; the
     // claim is let go before the steps are counted, as counting may hold this attempt back (see
     // SolverThreadContext::watch).
     const bool claimed =
-        !remembered && memo->sharedByThreads && memo->placements.FindOrClaim(figures, placements, known);
+        !remembered && memo->sharedByThreads && memo->placements.FindOrClaim(hash, figures, placements, known);
     remembered = remembered || (memo->sharedByThreads && !claimed);
     if (remembered && known.steps < left) {
         CountSearchSteps(known.steps);
@@ -1336,15 +1337,16 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
     PlacementSearchOutcome outcome;
     try {
         std::tie(outcome.found, outcome.steps) = search(outcome.position);
-        if (!cut && !remembered)
-            memo->placements.Add(figures, placements, outcome);
     } catch (...) {
         if (claimed)
-            memo->placements.Release(figures, placements);
+            memo->placements.Settle(hash, figures, placements, nullptr);
         throw;
     }
+    const bool keep = !cut && !remembered;
     if (claimed)
-        memo->placements.Release(figures, placements);
+        memo->placements.Settle(hash, figures, placements, keep ? &outcome : nullptr);
+    else if (keep)
+        memo->placements.Add(hash, figures, placements, outcome);
     CountSearchSteps(outcome.steps);
     if (outcome.found)
         result = outcome.position;

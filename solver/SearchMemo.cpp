@@ -40,12 +40,14 @@ std::vector<PlacedMold>& EarlierOutcomeScratch()
     return outcome;
 }
 
-// The memo's own outcome, else the earlier memo's under this search's mold indices.
+// The memo's own outcome, else the earlier memo's under this search's mold indices. `hash` is the
+// list's in the memo's own lists.
 template <class Figures, class Outcome>
 bool FindOwnOrEarlier(const SearchMemo& memo, ListMemo<Figures, Outcome> SearchMemo::*lists,
-                      const Figures& figures, std::span<const PlacedMold> list, Outcome& out)
+                      std::uint64_t hash, const Figures& figures, std::span<const PlacedMold> list,
+                      Outcome& out)
 {
-    if ((memo.*lists).Find(figures, list, out))
+    if ((memo.*lists).Find(hash, figures, list, out))
         return true;
     if (!memo.earlier)
         return false;
@@ -99,18 +101,25 @@ MoldIndexMap MapMoldIndices(std::span<const MoldRecord> molds, std::span<const M
 bool SearchMemo::FindPlacementSearch(const PlacementSearchFigures& figures, std::span<const PlacedMold> list,
                                      PlacementSearchOutcome& out) const
 {
-    return FindOwnOrEarlier(*this, &SearchMemo::placements, figures, list, out);
+    return FindPlacementSearch(placements.HashOf(figures, list), figures, list, out);
+}
+
+bool SearchMemo::FindPlacementSearch(std::uint64_t hash, const PlacementSearchFigures& figures,
+                                     std::span<const PlacedMold> list, PlacementSearchOutcome& out) const
+{
+    return FindOwnOrEarlier(*this, &SearchMemo::placements, hash, figures, list, out);
 }
 
 bool SearchMemo::FindCompacted(std::span<const PlacedMold> list, std::vector<PlacedMold>& out) const
 {
-    return FindOwnOrEarlier(*this, &SearchMemo::compacted, NoFigures{}, list, out);
+    return FindOwnOrEarlier(*this, &SearchMemo::compacted, compacted.HashOf({}, list), NoFigures{}, list, out);
 }
 
 bool SearchMemo::FindCompactedPair(const SpiderPairFigures& figures, std::span<const PlacedMold> list,
                                    std::vector<PlacedMold>& out) const
 {
-    return FindOwnOrEarlier(*this, &SearchMemo::compactedPairs, figures, list, out);
+    return FindOwnOrEarlier(*this, &SearchMemo::compactedPairs, compactedPairs.HashOf(figures, list), figures,
+                            list, out);
 }
 
 SearchMemo& SearchWork::AddMemo(const ArmModel& arm, const SearchWork* earlier,

@@ -6,6 +6,8 @@
 #include "solver/SolverGeometry.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -21,90 +23,16 @@
 // comparable, with a Mix(std::uint64_t&) member adding them to a hash) and what stays fixed for
 // one search on one arm copy (the molds, the arm, the clearance). A list met again takes the
 // remembered outcome. Past a bound on the copies held, new outcomes are no longer kept.
-// Safe to share between threads: an outcome is copied out under the lock, and which thread
-// added it first does not matter, since every thread would work out the same.
+// Safe to share between threads: an outcome is copied out under a lock, and which thread added it
+// first does not matter, since every thread would work out the same. The lists are spread over
+// shards by hash, each with its own lock: attempts on many threads meet the memo thousands of times
+// a second, and on one lock they spent more time passing it to each other than searching.
+// The members taking a hash take HashOf(figures, placements), so a caller asking several times
+// about one long list hashes it once.
 template <class Figures, class Outcome>
 class ListMemo {
 public:
-    // Copies the remembered outcome into out; false when the list is not known.
-    bool Find(const Figures& figures, std::span<const PlacedMold> placements, Outcome& out) const
-    {
-        const std::uint64_t hash = Hash(figures, placements);
-        const std::shared_lock lock(mutex_);
-        return FindHashed(hash, figures, placements, out);
-    }
-
-    // The same in a memo that no thread adds to any more, without the lock: the many searches
-    // reading a finished search's memo at once do not contend for it.
-    bool FindSettled(const Figures& figures, std::span<const PlacedMold> placements, Outcome& out) const
-    {
-        return FindHashed(Hash(figures, placements), figures, placements, out);
-    }
-
-    void Add(const Figures& figures, std::span<const PlacedMold> placements, const Outcome& outcome)
-    {
-        const std::uint64_t hash = Hash(figures, placements);
-        const std::unique_lock lock(mutex_);
-        if (held_ + placements.size() > kMaxHeldCopies)
-            return;
-        held_ += placements.size();
-        index_.emplace(hash, entries_.size());
-        entries_.push_back({figures, {placements.begin(), placements.end()}, outcome});
-    }
-
-    // Finds the outcome or claims working it out: true when the caller is to work it out (and then
-    // Release it, after Add when it keeps the outcome), false when it is known (copied into out).
-    // While another thread works it out, waits for that: threads running alike steps at once work
-    // each out once, as one thread after another would.
-    bool FindOrClaim(const Figures& figures, std::span<const PlacedMold> placements, Outcome& out)
-    {
-        const std::uint64_t hash = Hash(figures, placements);
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            if (FindHashed(hash, figures, placements, out))
-                return false;
-            if (claimed_.insert(hash).second)
-                return true;
-            released_.wait(lock);
-        }
-    }
-
-    void Release(const Figures& figures, std::span<const PlacedMold> placements)
-    {
-        const std::uint64_t hash = Hash(figures, placements);
-        {
-            const std::unique_lock lock(mutex_);
-            claimed_.erase(hash);
-        }
-        released_.notify_all();
-    }
-
-private:
-    static constexpr std::size_t kMaxHeldCopies = 1 << 18;
-
-    struct Entry {
-        Figures figures;
-        std::vector<PlacedMold> placements;
-        Outcome outcome;
-    };
-
-    bool FindHashed(std::uint64_t hash, const Figures& figures, std::span<const PlacedMold> placements,
-                    Outcome& out) const
-    {
-        const auto [first, last] = index_.equal_range(hash);
-        for (auto it = first; it != last; ++it) {
-            const Entry& e = entries_[it->second];
-            if (e.figures == figures
-                && std::equal(e.placements.begin(), e.placements.end(), placements.begin(),
-                              placements.end())) {
-                out = e.outcome;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    static std::uint64_t Hash(const Figures& figures, std::span<const PlacedMold> placements)
+    static std::uint64_t HashOf(const Figures& figures, std::span<const PlacedMold> placements)
     {
         std::uint64_t h = 1469598103934665603ull;
         figures.Mix(h);
@@ -119,7 +47,94 @@ private:
         return h;
     }
 
-public:
+    // Copies the remembered outcome into out; false when the list is not known.
+    bool Find(const Figures& figures, std::span<const PlacedMold> placements, Outcome& out) const
+    {
+        return Find(HashOf(figures, placements), figures, placements, out);
+    }
+
+    bool Find(std::uint64_t hash, const Figures& figures, std::span<const PlacedMold> placements,
+              Outcome& out) const
+    {
+        const Shard& shard = ShardOf(hash);
+        const std::shared_lock lock(shard.mutex);
+        return shard.Find(hash, figures, placements, out);
+    }
+
+    // The same in a memo that no thread adds to any more, without the lock: the many searches
+    // reading a finished search's memo at once do not contend for it.
+    bool FindSettled(const Figures& figures, std::span<const PlacedMold> placements, Outcome& out) const
+    {
+        const std::uint64_t hash = HashOf(figures, placements);
+        return ShardOf(hash).Find(hash, figures, placements, out);
+    }
+
+    void Add(const Figures& figures, std::span<const PlacedMold> placements, const Outcome& outcome)
+    {
+        Add(HashOf(figures, placements), figures, placements, outcome);
+    }
+
+    void Add(std::uint64_t hash, const Figures& figures, std::span<const PlacedMold> placements,
+             const Outcome& outcome)
+    {
+        Shard& shard = ShardOf(hash);
+        const std::unique_lock lock(shard.mutex);
+        Keep(shard, hash, figures, placements, outcome);
+    }
+
+    // Finds the outcome or claims working it out: true when the caller is to work it out (and then
+    // Settle it, or Release it), false when it is known (copied into out). While another thread
+    // works it out, waits for that: threads running alike steps at once work each out once, as one
+    // thread after another would.
+    bool FindOrClaim(const Figures& figures, std::span<const PlacedMold> placements, Outcome& out)
+    {
+        return FindOrClaim(HashOf(figures, placements), figures, placements, out);
+    }
+
+    bool FindOrClaim(std::uint64_t hash, const Figures& figures, std::span<const PlacedMold> placements,
+                     Outcome& out)
+    {
+        Shard& shard = ShardOf(hash);
+        std::unique_lock lock(shard.mutex);
+        for (;;) {
+            if (shard.Find(hash, figures, placements, out))
+                return false;
+            if (shard.claimed.insert(hash).second)
+                return true;
+            ++shard.waiting;
+            shard.released.wait(lock);
+            --shard.waiting;
+        }
+    }
+
+    // Lets go of a claim, keeping the outcome worked out when one is given.
+    void Settle(std::uint64_t hash, const Figures& figures, std::span<const PlacedMold> placements,
+                const Outcome* outcome)
+    {
+        Shard& shard = ShardOf(hash);
+        std::unique_lock lock(shard.mutex);
+        shard.claimed.erase(hash);  // first: the claim goes even when keeping the outcome fails
+        const bool wake = shard.waiting > 0;
+        const auto letGo = [&] {
+            lock.unlock();
+            if (wake)
+                shard.released.notify_all();
+        };
+        try {
+            if (outcome)
+                Keep(shard, hash, figures, placements, *outcome);
+        } catch (...) {
+            letGo();
+            throw;
+        }
+        letGo();
+    }
+
+    void Release(const Figures& figures, std::span<const PlacedMold> placements)
+    {
+        Settle(HashOf(figures, placements), figures, placements, nullptr);
+    }
+
     // FNV-1a step over one whole value.
     static void MixInto(std::uint64_t& h, std::int64_t value)
     {
@@ -128,12 +143,60 @@ public:
     }
 
 private:
-    mutable std::shared_mutex mutex_;
-    std::condition_variable_any released_;
-    std::unordered_set<std::uint64_t> claimed_;  // by hash: a clash only makes one thread wait
-    std::vector<Entry> entries_;
-    std::unordered_multimap<std::uint64_t, std::size_t> index_;
-    std::size_t held_ = 0;
+    static constexpr std::size_t kMaxHeldCopies = 1 << 18;
+    static constexpr std::size_t kShards = 64;
+
+    struct Entry {
+        Figures figures;
+        std::vector<PlacedMold> placements;
+        Outcome outcome;
+    };
+
+    struct alignas(64) Shard {
+        mutable std::shared_mutex mutex;
+        std::condition_variable_any released;
+        int waiting = 0;  // threads waiting for a claim here to be let go
+        std::unordered_set<std::uint64_t> claimed;  // by hash: a clash only makes one thread wait
+        std::vector<Entry> entries;
+        std::unordered_multimap<std::uint64_t, std::size_t> index;
+
+        bool Find(std::uint64_t hash, const Figures& figures, std::span<const PlacedMold> placements,
+                  Outcome& out) const
+        {
+            const auto [first, last] = index.equal_range(hash);
+            for (auto it = first; it != last; ++it) {
+                const Entry& e = entries[it->second];
+                if (e.figures == figures
+                    && std::equal(e.placements.begin(), e.placements.end(), placements.begin(),
+                                  placements.end())) {
+                    out = e.outcome;
+                    return true;
+                }
+            }
+            return false;
+        }
+    };
+
+    // The top bits pick the shard; the tables of a shard read the low ones.
+    Shard& ShardOf(std::uint64_t hash) { return shards_[hash >> 58]; }
+    const Shard& ShardOf(std::uint64_t hash) const { return shards_[hash >> 58]; }
+    static_assert(kShards == 64, "ShardOf takes the top six bits");
+
+    // Under the shard's lock. The bound is shared by the shards, so it is read loosely: a few
+    // copies more may be kept when threads add at once.
+    void Keep(Shard& shard, std::uint64_t hash, const Figures& figures, std::span<const PlacedMold> placements,
+              const Outcome& outcome)
+    {
+        if (held_.load(std::memory_order_relaxed) + placements.size() > kMaxHeldCopies)
+            return;
+        // The entry before its index: an index never names an entry that failed to be made.
+        shard.entries.push_back({figures, {placements.begin(), placements.end()}, outcome});
+        shard.index.emplace(hash, shard.entries.size() - 1);
+        held_.fetch_add(placements.size(), std::memory_order_relaxed);
+    }
+
+    std::array<Shard, kShards> shards_;
+    std::atomic<std::size_t> held_{0};
 };
 
 // No figures beside the list.
@@ -204,6 +267,9 @@ struct SearchMemo {
 
     bool FindPlacementSearch(const PlacementSearchFigures& figures, std::span<const PlacedMold> list,
                              PlacementSearchOutcome& out) const;
+    // The same with the list's hash in this memo, from placements.HashOf.
+    bool FindPlacementSearch(std::uint64_t hash, const PlacementSearchFigures& figures,
+                             std::span<const PlacedMold> list, PlacementSearchOutcome& out) const;
     bool FindCompacted(std::span<const PlacedMold> list, std::vector<PlacedMold>& out) const;
     bool FindCompactedPair(const SpiderPairFigures& figures, std::span<const PlacedMold> list,
                            std::vector<PlacedMold>& out) const;

@@ -285,6 +285,45 @@ TEST(SearchSharing, AnEarlierWorkIsReadOnlyOnTheSameArmCopyAtTheSameClearance)
 
 }  // namespace
 
+// Many threads meeting many lists at once, each list asked for by every thread: each is worked out
+// by one thread only, every other thread takes that outcome, and none is left waiting. The lists
+// fall in every part of the memo.
+TEST(SearchSharing, ManyThreadsWorkEachListOutOnce)
+{
+    using Memo = ListMemo<PlacementSearchFigures, PlacementSearchOutcome>;
+    Memo memo;
+    const PlacementSearchFigures figures{400 * kMm, 300 * kMm, false, 900 * kMm, 0};
+    constexpr int kLists = 600;
+    constexpr int kThreads = 8;
+    std::vector<std::vector<PlacedMold>> lists;
+    for (int i = 0; i < kLists; ++i)
+        lists.push_back({At(0, 0, 0), At(1, i * kMm, 0)});
+    std::vector<std::atomic<int>> workedOut(kLists);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < kLists; ++k) {
+                const int i = (k * 7 + t * 131) % kLists;  // each thread in its own order
+                const std::uint64_t hash = Memo::HashOf(figures, lists[i]);
+                PlacementSearchOutcome out;
+                if (memo.FindOrClaim(hash, figures, lists[i], out)) {
+                    ++workedOut[i];
+                    const PlacementSearchOutcome outcome{true, PlacementCandidate{i * kMm, 0, 1, 1}, i};
+                    memo.Settle(hash, figures, lists[i], &outcome);
+                } else if (out.steps != i || out.position.x != i * kMm) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    for (int i = 0; i < kLists; ++i)
+        EXPECT_EQ(workedOut[i].load(), 1) << "list " << i;
+}
+
 // Two threads meeting the same placement search at once work it out once: the second waits for the
 // first and takes its outcome; when the first lets go without keeping one (a walk cut short), the
 // waiting one claims it and works it out itself. Another list is never held back.
