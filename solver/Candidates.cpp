@@ -1325,8 +1325,8 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
     // Another attempt running the same search on another thread works it out once for both; the
     // claim is let go before the steps are counted, as counting may hold this attempt back (see
     // SolverThreadContext::watch).
-    const bool claimed =
-        !remembered && memo->sharedByThreads && memo->placements.FindOrClaim(hash, figures, placements, known);
+    const bool claimed = !remembered && memo->sharedByThreads
+                         && memo->placements.FindOrClaim(hash, figures, placements, known);
     remembered = remembered || (memo->sharedByThreads && !claimed);
     if (remembered && known.steps < left) {
         CountSearchSteps(known.steps);

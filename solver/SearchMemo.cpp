@@ -112,7 +112,8 @@ bool SearchMemo::FindPlacementSearch(std::uint64_t hash, const PlacementSearchFi
 
 bool SearchMemo::FindCompacted(std::span<const PlacedMold> list, std::vector<PlacedMold>& out) const
 {
-    return FindOwnOrEarlier(*this, &SearchMemo::compacted, compacted.HashOf({}, list), NoFigures{}, list, out);
+    return FindOwnOrEarlier(*this, &SearchMemo::compacted, compacted.HashOf({}, list), NoFigures{}, list,
+                            out);
 }
 
 bool SearchMemo::FindCompactedPair(const SpiderPairFigures& figures, std::span<const PlacedMold> list,

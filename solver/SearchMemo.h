@@ -184,8 +184,8 @@ private:
 
     // Under the shard's lock. The bound is shared by the shards, so it is read loosely: a few
     // copies more may be kept when threads add at once.
-    void Keep(Shard& shard, std::uint64_t hash, const Figures& figures, std::span<const PlacedMold> placements,
-              const Outcome& outcome)
+    void Keep(Shard& shard, std::uint64_t hash, const Figures& figures,
+              std::span<const PlacedMold> placements, const Outcome& outcome)
     {
         if (held_.load(std::memory_order_relaxed) + placements.size() > kMaxHeldCopies)
             return;
