@@ -287,7 +287,7 @@ TEST(SearchSharing, AnEarlierWorkIsReadOnlyOnTheSameArmCopyAtTheSameClearance)
 
 // Many threads meeting many lists at once, each list asked for by every thread: each is worked out
 // by one thread only, every other thread takes that outcome, and none is left waiting. The lists
-// fall in every part of the memo.
+// spread over the parts of the memo.
 TEST(SearchSharing, ManyThreadsWorkEachListOutOnce)
 {
     using Memo = ListMemo<PlacementSearchFigures, PlacementSearchOutcome>;
