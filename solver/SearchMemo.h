@@ -83,14 +83,9 @@ public:
     }
 
     // Finds the outcome or claims working it out: true when the caller is to work it out (and then
-    // Settle it, or Release it), false when it is known (copied into out). While another thread
-    // works it out, waits for that: threads running alike steps at once work each out once, as one
-    // thread after another would.
-    bool FindOrClaim(const Figures& figures, std::span<const PlacedMold> placements, Outcome& out)
-    {
-        return FindOrClaim(HashOf(figures, placements), figures, placements, out);
-    }
-
+    // Settle it), false when it is known (copied into out). While another thread works it out,
+    // waits for that: threads running alike steps at once work each out once, as one thread after
+    // another would.
     bool FindOrClaim(std::uint64_t hash, const Figures& figures, std::span<const PlacedMold> placements,
                      Outcome& out)
     {
@@ -128,11 +123,6 @@ public:
             throw;
         }
         letGo();
-    }
-
-    void Release(const Figures& figures, std::span<const PlacedMold> placements)
-    {
-        Settle(HashOf(figures, placements), figures, placements, nullptr);
     }
 
     // FNV-1a step over one whole value.

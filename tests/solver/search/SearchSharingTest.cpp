@@ -329,29 +329,35 @@ TEST(SearchSharing, ManyThreadsWorkEachListOutOnce)
 // waiting one claims it and works it out itself. Another list is never held back.
 TEST(SearchSharing, AStepClaimedOnOneThreadIsWorkedOutThereOnly)
 {
-    ListMemo<PlacementSearchFigures, PlacementSearchOutcome> memo;
+    using Memo = ListMemo<PlacementSearchFigures, PlacementSearchOutcome>;
+    Memo memo;
     const PlacementSearchFigures figures{400 * kMm, 300 * kMm, false, 900 * kMm, 0};
+    const auto claim = [&](const std::vector<PlacedMold>& l, PlacementSearchOutcome& out) {
+        return memo.FindOrClaim(Memo::HashOf(figures, l), figures, l, out);
+    };
+    const auto settle = [&](const std::vector<PlacedMold>& l, const PlacementSearchOutcome* kept) {
+        memo.Settle(Memo::HashOf(figures, l), figures, l, kept);
+    };
     const std::vector<PlacedMold> list{At(0, 0, 0), At(1, 500 * kMm, 0)};
     const std::vector<PlacedMold> other{At(0, 0, 0)};
+    const std::vector<PlacedMold> unrelatedList{At(2, 0, 0)};
     const PlacementSearchOutcome outcome{true, PlacementCandidate{100 * kMm, 200 * kMm, 400 * kMm, 300 * kMm},
                                          77};
     for (const bool kept : {true, false}) {
         SCOPED_TRACE(kept);
         PlacementSearchOutcome out;
-        ASSERT_TRUE(memo.FindOrClaim(figures, kept ? list : other, out));
+        ASSERT_TRUE(claim(kept ? list : other, out));
         const std::vector<PlacedMold>& claimed = kept ? list : other;
         PlacementSearchOutcome unrelated;
-        EXPECT_TRUE(memo.FindOrClaim(figures, std::vector<PlacedMold>{At(2, 0, 0)}, unrelated));
-        memo.Release(figures, std::vector<PlacedMold>{At(2, 0, 0)});
+        EXPECT_TRUE(claim(unrelatedList, unrelated));
+        settle(unrelatedList, nullptr);
 
         std::atomic<int> answer{-1};
         PlacementSearchOutcome seen;
-        std::thread waiter([&] { answer = memo.FindOrClaim(figures, claimed, seen) ? 1 : 0; });
+        std::thread waiter([&] { answer = claim(claimed, seen) ? 1 : 0; });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(answer.load(), -1);  // waits for the claim
-        if (kept)
-            memo.Add(figures, claimed, outcome);
-        memo.Release(figures, claimed);
+        settle(claimed, kept ? &outcome : nullptr);
         waiter.join();
         if (kept) {
             EXPECT_EQ(answer.load(), 0);
@@ -359,7 +365,7 @@ TEST(SearchSharing, AStepClaimedOnOneThreadIsWorkedOutThereOnly)
             EXPECT_TRUE(seen.found);
         } else {
             EXPECT_EQ(answer.load(), 1);  // now its own to work out
-            memo.Release(figures, claimed);
+            settle(claimed, nullptr);
         }
     }
 }
