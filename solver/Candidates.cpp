@@ -24,6 +24,8 @@ namespace {
 thread_local std::int64_t t_gridStepsEnd = std::numeric_limits<std::int64_t>::max();
 thread_local bool t_gridCut = false;
 
+std::atomic<std::int32_t> g_shareEveryLongLoop{0};  // ShareEveryLongLoopScope
+
 // 0°, ±30°, ±45°, ±60°, ±90°, ±120°, ±135°, ±150°, 180°, as the doubles nearest to the exact angles.
 constexpr std::array<double, 16> kDirections = {
     0.0,
@@ -269,6 +271,7 @@ void MergeRuns(std::vector<Run>& runs)
 struct GridWalk {
     const CandidateSearchContext& context;
     bool round = false;
+    Length clearance = 0;  // the running one
     Length clearanceTwice = 0;
     const RadiusFit& fit;
     std::span<const std::size_t> byX;  // the placements' indices by their centre's x
@@ -319,9 +322,13 @@ double UntouchedSegmentBound(const Scoring& scoring, const PlacementCandidate& s
 }
 
 // One column of the grid walk: the copies near it, sorted into the runs of its positions that they
-// surely block, may block and may touch. Kept per thread, so the walk reuses their capacity.
+// surely block, may block and may touch, and which of those they may block they do block. None of
+// it reads the walk so far, so any thread may work it out ahead of the column's turn (see
+// PrepareColumn). Kept, so the walk reuses their capacity.
 struct GridColumn {
     Length x = 0;
+    bool fits = false;  // the column has positions inside the limit
+    std::int64_t steps = 0;  // of working it out, counted when the column's turn comes
     std::size_t f0 = 0;  // [f0, f1): the column's positions inside the limit
     std::size_t f1 = 0;
     std::vector<Run> sure;  // positions a copy surely blocks
@@ -330,6 +337,7 @@ struct GridColumn {
     std::vector<Run> columnBoxes;
     std::vector<Run> touched;  // positions a copy may touch
     std::vector<std::size_t> touching;  // the copies that may touch a position of the column
+    std::vector<std::uint8_t> blocked;  // by position from f0: 1 where a copy that may block it does
 };
 
 // What one orientation's walk reads for every column: the grid's rows and the footprint tried.
@@ -420,23 +428,89 @@ void GatherColumnCopies(GridColumn& column, const GridWalk& walk, const GridShap
     MergeRuns(column.touched);
 }
 
-// Offers the column's positions: past the runs surely blocked, each position a copy may block
-// tested pair by pair, a touched one scored on its own, and the untouched ones a few at a time,
-// once the bound of their segment may still win.
+// Walks the column's positions in order past the runs a copy surely blocks: `sureRun()` as the walk
+// reaches each of those runs, `stretch(count)` before each stretch of positions between them, and
+// `position(i, mayBlock, touched)` for each position of a stretch.
+template <class SureRun, class Stretch, class Position>
+void WalkColumn(const GridColumn& column, SureRun sureRun, Stretch stretch, Position position)
+{
+    const std::vector<Run>& sure = column.sure;
+    const std::vector<Run>& boxes = column.boxes;
+    const std::vector<Run>& touched = column.touched;
+    std::size_t s = 0;
+    std::size_t b = 0;
+    std::size_t t = 0;
+    for (std::size_t i = column.f0; i < column.f1;) {
+        while (s < sure.size() && sure[s].end <= i)
+            ++s;
+        if (s < sure.size() && sure[s].begin <= i) {
+            sureRun();
+            i = sure[s].end;
+            continue;
+        }
+        const std::size_t stop = s < sure.size() ? std::min(column.f1, sure[s].begin) : column.f1;
+        stretch(stop - i);
+        for (; i < stop; ++i) {
+            while (b < boxes.size() && boxes[b].end <= i)
+                ++b;
+            while (t < touched.size() && touched[t].end <= i)
+                ++t;
+            position(i, b < boxes.size() && boxes[b].begin <= i, t < touched.size() && touched[t].begin <= i);
+        }
+    }
+}
+
+// Tests each position a copy may block pair by pair with those copies.
+void MarkBlocked(GridColumn& column, const GridWalk& walk, std::span<const Length> ys,
+                 PlacementCandidate candidate)
+{
+    const std::span<const PlacedMold> placements = walk.context.placements;
+    column.blocked.assign(column.f1 - column.f0, 0);
+    WalkColumn(
+        column, [] {}, [](std::size_t count) { CountPlacementSteps(static_cast<std::int64_t>(count)); },
+        [&](std::size_t i, bool mayBlock, bool) {
+            if (!mayBlock)
+                return;
+            candidate.y = ys[i];
+            CountPlacementSteps(static_cast<std::int64_t>(column.columnCopies.size()));
+            for (std::size_t k = 0; k < column.columnCopies.size(); ++k) {
+                if (column.columnBoxes[k].begin <= i && i < column.columnBoxes[k].end
+                    && FootprintsConflictQuick(placements[column.columnCopies[k]], candidate,
+                                               walk.clearanceTwice)) {
+                    column.blocked[i - column.f0] = 1;
+                    return;
+                }
+            }
+        });
+}
+
+// Works out the column at x apart from the walk so far: on any thread, counting nothing on it, at
+// the walk's clearance whatever the thread's own (the exact pair test reads the running one).
+void PrepareColumn(GridColumn& column, const GridWalk& walk, const Orientation& o, const GridShape& g,
+                   PlacementCandidate candidate, Length x)
+{
+    SolverThreadContext& context = CurrentSolverContext();
+    const Length ownClearance = context.clearanceUm;
+    context.clearanceUm = walk.clearance;
+    const std::int64_t saved = t_placementSteps;
+    column.x = x;
+    column.fits = FindFitRun(column, walk, o, g.ys);
+    if (column.fits) {
+        GatherColumnCopies(column, walk, g);
+        candidate.x = x;
+        MarkBlocked(column, walk, g.ys, candidate);
+    }
+    column.steps = t_placementSteps - saved;
+    t_placementSteps = saved;
+    context.clearanceUm = ownClearance;
+}
+
+// Offers the column's positions that no copy blocks: a touched one scored on its own, and the
+// untouched ones a few at a time, once the bound of their segment may still win.
 void OfferColumn(BestCandidate& best, const GridWalk& walk, const GridColumn& column,
                  std::span<const Length> ys, PlacementCandidate& candidate)
 {
     const std::span<const PlacedMold> placements = walk.context.placements;
-    const auto blockedAt = [&](std::size_t i) {
-        CountPlacementSteps(static_cast<std::int64_t>(column.columnCopies.size()));
-        for (std::size_t k = 0; k < column.columnCopies.size(); ++k) {
-            if (column.columnBoxes[k].begin <= i && i < column.columnBoxes[k].end
-                && FootprintsConflictQuick(placements[column.columnCopies[k]], candidate,
-                                           walk.clearanceTwice))
-                return true;
-        }
-        return false;
-    };
     constexpr std::size_t kSegment = 16;
     std::size_t pendingFrom = 0;
     std::size_t pendingCount = 0;
@@ -455,33 +529,15 @@ void OfferColumn(BestCandidate& best, const GridWalk& walk, const GridColumn& co
             OfferScored(best, candidate, walk.scoring);
         }
     };
-    const std::vector<Run>& sure = column.sure;
-    const std::vector<Run>& boxes = column.boxes;
-    const std::vector<Run>& touched = column.touched;
-    std::size_t s = 0;
-    std::size_t b = 0;
-    std::size_t t = 0;
-    for (std::size_t i = column.f0; i < column.f1;) {
-        while (s < sure.size() && sure[s].end <= i)
-            ++s;
-        if (s < sure.size() && sure[s].begin <= i) {
-            offerPending();
-            i = sure[s].end;
-            continue;
-        }
-        const std::size_t stop = s < sure.size() ? std::min(column.f1, sure[s].begin) : column.f1;
-        CountPlacementSteps(static_cast<std::int64_t>(stop - i));
-        for (; i < stop; ++i) {
-            while (b < boxes.size() && boxes[b].end <= i)
-                ++b;
-            while (t < touched.size() && touched[t].end <= i)
-                ++t;
-            candidate.y = ys[i];
-            if (b < boxes.size() && boxes[b].begin <= i && blockedAt(i))
-                continue;
-            if (t < touched.size() && touched[t].begin <= i) {
+    WalkColumn(
+        column, offerPending, [](std::size_t) {},
+        [&](std::size_t i, bool mayBlock, bool touched) {
+            if (mayBlock && column.blocked[i - column.f0] != 0)
+                return;
+            if (touched) {
+                candidate.y = ys[i];
                 OfferScored(best, candidate, walk.scoring);
-                continue;
+                return;
             }
             // Untouched: joins the pending segment, which a touched or blocked position ends.
             if (pendingCount > 0 && (pendingFrom + pendingCount != i || pendingCount == kSegment))
@@ -489,16 +545,140 @@ void OfferColumn(BestCandidate& best, const GridWalk& walk, const GridColumn& co
             if (pendingCount == 0)
                 pendingFrom = i;
             ++pendingCount;
-        }
-    }
+        });
     offerPending();
+}
+
+// Takes the column's turn in the walk: counts the steps of working it out, then offers it.
+void TakeColumn(BestCandidate& best, const GridWalk& walk, const GridColumn& column,
+                std::span<const Length> ys, PlacementCandidate& candidate)
+{
+    CountPlacementSteps(column.steps);
+    if (!column.fits)
+        return;
+    candidate.x = column.x;
+    OfferColumn(best, walk, column, ys, candidate);
+}
+
+// The columns a thread takes to work out at once when the walk is shared: a column takes a few
+// microseconds, so one at a time the threads would spend more on handing them over.
+constexpr std::size_t kColumnPiece = 16;
+// The pieces a shared walk works out ahead of its turn, at most (their columns are kept meanwhile).
+constexpr std::size_t kPiecesAhead = 32;
+// From this many columns a walk is shared with the spare hands when one waits.
+constexpr std::size_t kShareColumnsFrom = 4 * kColumnPiece;
+
+std::atomic<std::int64_t> g_gridWalksShared{0};
+
+struct AheadPiece {
+    std::array<GridColumn, kColumnPiece> columns;
+    std::atomic<std::size_t> ready{std::numeric_limits<std::size_t>::max()};  // the piece it holds
+    bool failed = false;  // a hand could not work it out (read once ready)
+};
+
+// The walk over the columns at xs with pieces of them worked out ahead on the spare hands
+// meanwhile: the calling thread takes each column's turn in order, as the walk alone would, so the
+// columns it offers, the steps it counts and where it stops are the same on any thread count.
+void TakeColumnsShared(BestCandidate& best, const GridWalk& walk, const Orientation& o, const GridShape& g,
+                       std::span<const Length> xs, PlacementCandidate& candidate, SpareHands& hands)
+{
+    thread_local std::array<AheadPiece, kPiecesAhead> buffer;
+    // The calling thread's pieces: a helper naming them would reach its own.
+    std::array<AheadPiece, kPiecesAhead>& ahead = buffer;
+    for (AheadPiece& piece : ahead)
+        piece.ready.store(std::numeric_limits<std::size_t>::max(), std::memory_order_relaxed);
+    const std::size_t pieces = (xs.size() + kColumnPiece - 1) / kColumnPiece;
+    std::atomic<std::size_t> next{0};  // the first piece no thread has taken to work out
+    std::atomic<std::size_t> passed{0};  // the pieces whose turn has passed: their room is free
+    std::atomic<bool> over{false};
+    const PlacementCandidate shape = candidate;
+    const auto work = [&](AheadPiece& piece, std::size_t p) {
+        const std::size_t from = p * kColumnPiece;
+        for (std::size_t c = from; c < std::min(from + kColumnPiece, xs.size()); ++c)
+            PrepareColumn(piece.columns[c - from], walk, o, g, shape, xs[c]);
+    };
+    // A hand that runs out of memory leaves the piece to the calling thread, which then fails as
+    // the walk alone would.
+    const auto prepare = [&](std::size_t p) {
+        AheadPiece& piece = ahead[p % kPiecesAhead];
+        try {
+            piece.failed = false;
+            work(piece, p);
+        } catch (...) {
+            piece.failed = true;
+        }
+        piece.ready.store(p, std::memory_order_release);
+        piece.ready.notify_all();
+    };
+    const std::function<void()> help = [&] {
+        for (;;) {
+            const std::size_t p = next.fetch_add(1);
+            if (p >= pieces)
+                return;
+            for (;;) {  // until the piece has room
+                const std::size_t seen = passed.load(std::memory_order_acquire);
+                if (over.load())
+                    return;
+                if (p < seen + kPiecesAhead)
+                    break;
+                passed.wait(seen, std::memory_order_acquire);
+            }
+            prepare(p);
+        }
+    };
+    const std::function<void()> own = [&] {
+        // Lets every hand go at the end, those waiting for room too, also when a column throws.
+        struct LetGo {
+            std::atomic<std::size_t>& next;
+            std::atomic<std::size_t>& passed;
+            std::atomic<bool>& over;
+            std::size_t pieces;
+            ~LetGo()
+            {
+                over.store(true);
+                next.store(pieces);
+                passed.store(pieces + kPiecesAhead, std::memory_order_release);
+                passed.notify_all();
+            }
+        } letGo{next, passed, over, pieces};
+        for (std::size_t p = 0; p < pieces; ++p) {
+            AheadPiece& piece = ahead[p % kPiecesAhead];
+            for (;;) {
+                const std::size_t held = piece.ready.load(std::memory_order_acquire);
+                if (held == p)
+                    break;
+                // Works out the next piece itself while it has room, else waits for this one.
+                std::size_t v = next.load();
+                if (v < p + kPiecesAhead && v < pieces && next.compare_exchange_strong(v, v + 1))
+                    prepare(v);
+                else if (v > p)
+                    piece.ready.wait(held, std::memory_order_acquire);
+            }
+            if (piece.failed)
+                work(piece, p);
+            const std::size_t from = p * kColumnPiece;
+            bool cut = false;
+            for (std::size_t c = from; c < std::min(from + kColumnPiece, xs.size()) && !cut; ++c) {
+                cut = t_placementSteps >= t_gridStepsEnd;
+                if (!cut)
+                    TakeColumn(best, walk, piece.columns[c - from], g.ys, candidate);
+            }
+            if (cut) {
+                t_gridCut = true;
+                break;
+            }
+            passed.store(p + 1, std::memory_order_release);
+            passed.notify_all();
+        }
+    };
+    hands.Share(help, own);
 }
 
 // Offers every grid position of one orientation that a listed grid would have chosen among: those
 // inside the limit and clear of every copy, scored alike. The grid is walked column by column: a
 // column's positions inside the limit are one run around y = 0, a copy surely blocks one run of
 // them and can block only a slightly longer one, and only the positions in between are tested
-// pair by pair.
+// pair by pair. A long walk shares the columns with the spare hands while one waits.
 void OfferGridPositions(BestCandidate& best, const GridWalk& walk, const Orientation& o)
 {
     thread_local std::vector<Length> xs;
@@ -518,17 +698,21 @@ void OfferGridPositions(BestCandidate& best, const GridWalk& walk, const Orienta
     candidate.depth = o.b;
     candidate.rotated = o.rotated;
     candidate.round = walk.round;
+    SpareHands* hands = CurrentSpareHands();
+    const std::size_t shareFrom =
+        g_shareEveryLongLoop.load(std::memory_order_relaxed) > 0 ? kColumnPiece + 1 : kShareColumnsFrom;
+    if (hands && xs.size() >= shareFrom && hands->AnyWaiting()) {
+        g_gridWalksShared.fetch_add(1, std::memory_order_relaxed);
+        TakeColumnsShared(best, walk, o, g, xs, candidate, *hands);
+        return;
+    }
     for (const Length x : xs) {
         if (t_placementSteps >= t_gridStepsEnd) {
             t_gridCut = true;
             return;
         }
-        column.x = x;
-        if (!FindFitRun(column, walk, o, ys))
-            continue;
-        candidate.x = x;
-        GatherColumnCopies(column, walk, g);
-        OfferColumn(best, walk, column, ys, candidate);
+        PrepareColumn(column, walk, o, g, candidate, x);
+        TakeColumn(best, walk, column, ys, candidate);
     }
 }
 
@@ -635,8 +819,6 @@ constexpr std::chrono::nanoseconds kScreenWorth = std::chrono::microseconds(1000
 // Every so many lists worth screening one runs alone, so the pace follows the list as it grows.
 constexpr std::uint32_t kScreenPaceEvery = 64;
 
-std::atomic<std::int32_t> g_screenEveryLongList{0};  // ScreenEveryLongListScope
-
 // How long this thread's loop over a list took per candidate when it last ran alone (see
 // ChooseUncounted). Only decides whether a list is shared, never what is chosen.
 class LoopPace {
@@ -644,7 +826,7 @@ public:
     // Whether a list of that many candidates is worth sharing with the hands now.
     bool WorthSharing(std::size_t candidates)
     {
-        if (g_screenEveryLongList.load(std::memory_order_relaxed) > 0)
+        if (g_shareEveryLongLoop.load(std::memory_order_relaxed) > 0)
             return true;
         if (nsPerCandidate_ <= 0.0 || ++sinceAlone_ % kScreenPaceEvery == 0)
             return false;
@@ -821,7 +1003,8 @@ void OfferGridFamily(BestCandidate& best, const CandidateSearchContext& context,
     }
     std::sort(byX.begin(), byX.end(),
               [&](std::size_t l, std::size_t r) { return placements[l].x < placements[r].x; });
-    const GridWalk walk{context, scan.round, scan.clearanceTwice, scan.fit, byX, widest, scan.scoring};
+    const GridWalk walk{context,  scan.round, scan.clearance, scan.clearanceTwice,
+                        scan.fit, byX,        widest,         scan.scoring};
     for (const Orientation& o : orientations)
         OfferGridPositions(best, walk, o);
 }
@@ -859,14 +1042,19 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
 
 }  // namespace
 
-ScreenEveryLongListScope::ScreenEveryLongListScope()
+std::int64_t GridWalksShared()
 {
-    g_screenEveryLongList.fetch_add(1);
+    return g_gridWalksShared.load(std::memory_order_relaxed);
 }
 
-ScreenEveryLongListScope::~ScreenEveryLongListScope()
+ShareEveryLongLoopScope::ShareEveryLongLoopScope()
 {
-    g_screenEveryLongList.fetch_sub(1);
+    g_shareEveryLongLoop.fetch_add(1);
+}
+
+ShareEveryLongLoopScope::~ShareEveryLongLoopScope()
+{
+    g_shareEveryLongLoop.fetch_sub(1);
 }
 
 void OfferWalkedGrid(PlacementCandidate& chosen, bool& haveChosen, const CandidateSearchContext& context,

@@ -48,15 +48,19 @@ void GridAxes(const CandidateSearchContext& context, Length a, Length b, std::ve
 // counted.
 void OfferWalkedGrid(PlacementCandidate& chosen, bool& haveChosen, const CandidateSearchContext& context,
                      Length length, Length width);
-// For tests: while one lives, every long candidate list is shared with the waiting hands of a
-// spread search, however quickly this machine would loop over it alone.
-class ScreenEveryLongListScope {
+// For tests: while one lives, every long candidate list and every grid walk of more than one piece
+// of columns is shared with the waiting hands of a spread search, however quickly this machine
+// would work it out alone.
+class ShareEveryLongLoopScope {
 public:
-    ScreenEveryLongListScope();
-    ~ScreenEveryLongListScope();
-    ScreenEveryLongListScope(const ScreenEveryLongListScope&) = delete;
-    ScreenEveryLongListScope& operator=(const ScreenEveryLongListScope&) = delete;
+    ShareEveryLongLoopScope();
+    ~ShareEveryLongLoopScope();
+    ShareEveryLongLoopScope(const ShareEveryLongLoopScope&) = delete;
+    ShareEveryLongLoopScope& operator=(const ShareEveryLongLoopScope&) = delete;
 };
+// How many grid walks this process has shared with the spare hands of a spread search (for tests:
+// whether a search's walks were shared at all).
+std::int64_t GridWalksShared();
 // Whether the variant adds the grid family.
 bool AddsGridCandidates(SequenceVariant variant);
 // Whether a placement search starting now walks the variant's grid: it adds one and the running

@@ -597,11 +597,53 @@ TEST(SearchDriver, ScreenedCandidateListsPlaceAlikeOnAnyThreadCount)
     EXPECT_GT(alone.placedCount, 300);
     EXPECT_TRUE(FinalLayoutValid(alone, molds, quantities, arm, options));
     const std::int64_t lentBefore = SpareHandsLent();
-    const ScreenEveryLongListScope screenAll;  // a fast machine would loop over these lists alone
+    const ShareEveryLongLoopScope screenAll;  // a fast machine would loop over these lists alone
     for (const std::int32_t threads : {2, 8})
         EXPECT_EQ(solve(threads), alone) << threads << " threads";
     if (HardwareThreads() >= 4) {
         EXPECT_GT(SpareHandsLent(), lentBefore);  // else the layouts compared nothing shared
+    }
+}
+
+// Hundreds of tiny copies among boxes make grid walks of hundreds of columns, and a search budget
+// that holds most attempts back leaves threads idle: they work out the columns of the walks
+// running ahead of their turn. The walks offer, count and stop where one thread's would, also
+// where an attempt's step budget cuts a walk short, so one thread, two and eight give the same
+// layout.
+TEST(SearchDriver, SharedGridWalksPlaceAlikeOnAnyThreadCount)
+{
+    const std::vector<MoldRecord> molds{Mold("Dot", 1, 1, 50, 0.5, true), Mold("Box", 300, 180, 50, 0.5)};
+    const std::vector<std::int32_t> quantities{120, 14};
+    ArmModel arm = OffsetArm();
+    arm.offsetRiserHeights = {150 * kMm};
+    SolveOptions options = English();
+    options.clearanceMin = options.clearanceTarget = 3 * kMm;
+    options.qUseOffsetArmRiser = true;
+    options.searchMode = SearchMode::Balanced;
+    struct Case {
+        const char* what;
+        std::int64_t attempt;
+    };
+    const Case cases[] = {
+        {"walks to their end", 20'000'000},
+        {"walks cut by the attempt's budget", 1'000'000},
+    };
+    for (const Case& c : cases) {
+        const auto solve = [&](std::int32_t threads) {
+            const AttemptThreadsScope scope(threads, 0);
+            const ProcessBudgetsScope budget(Budgets(c.attempt, 120'000'000));
+            return RunLayoutSearchUnconstrained(molds, quantities, arm, options);
+        };
+        const LayoutResult alone = solve(1);
+        EXPECT_GT(alone.placedCount, 60) << c.what;
+        EXPECT_TRUE(FinalLayoutValid(alone, molds, quantities, arm, options)) << c.what;
+        const std::int64_t sharedBefore = GridWalksShared();
+        const ShareEveryLongLoopScope shareAll;  // a fast machine would walk these grids alone
+        for (const std::int32_t threads : {2, 8})
+            EXPECT_EQ(solve(threads), alone) << c.what << ", " << threads << " threads";
+        if (HardwareThreads() >= 4) {
+            EXPECT_GT(GridWalksShared(), sharedBefore) << c.what;  // else nothing shared was compared
+        }
     }
 }
 
