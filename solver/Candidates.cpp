@@ -671,7 +671,7 @@ void TakeColumnsShared(BestCandidate& best, const GridWalk& walk, const Orientat
             passed.notify_all();
         }
     };
-    hands.Share(help, own);
+    hands.Share(help, own, pieces);
 }
 
 // Offers every grid position of one orientation that a listed grid would have chosen among: those
@@ -818,6 +818,9 @@ constexpr std::size_t kScreenFrom = 4096;
 constexpr std::chrono::nanoseconds kScreenWorth = std::chrono::microseconds(1000);
 // Every so many lists worth screening one runs alone, so the pace follows the list as it grows.
 constexpr std::uint32_t kScreenPaceEvery = 64;
+// A list wakes one waiting hand for so many of its pieces: a piece takes tens of microseconds, about
+// what waking a hand takes, and every hand woken costs its wake-up whether it finds a piece or not.
+constexpr std::size_t kPiecesPerHand = 4;
 
 // How long this thread's loop over a list took per candidate when it last ran alone (see
 // ChooseUncounted). Only decides whether a list is shared, never what is chosen.
@@ -955,7 +958,7 @@ void OfferScreened(BestCandidate& best, std::span<PlacementCandidate> candidates
             }
         }
     };
-    hands.Share(help, own);
+    hands.Share(help, own, (pieces + kPiecesPerHand - 1) / kPiecesPerHand);
 }
 
 // What one search of a list reads at the running clearance. A long list is searched cell by cell:

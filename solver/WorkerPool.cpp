@@ -1,5 +1,6 @@
 #include "solver/WorkerPool.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 #include <utility>
@@ -46,7 +47,8 @@ std::atomic<std::int64_t> g_spareHandsLent{0};
 
 }  // namespace
 
-void SpareHands::Share(const std::function<void()>& help, const std::function<void()>& own)
+void SpareHands::Share(const std::function<void()>& help, const std::function<void()>& own,
+                       std::size_t wanted)
 {
     auto loop = std::make_shared<Loop>();
     loop->work = &help;
@@ -54,7 +56,12 @@ void SpareHands::Share(const std::function<void()>& help, const std::function<vo
         const std::lock_guard lock(mutex_);
         loops_.push_back(loop);
     }
-    changed_.notify_all();
+    if (wanted >= static_cast<std::size_t>(std::max(waiting_.load(std::memory_order_relaxed), 0))) {
+        changed_.notify_all();
+    } else {
+        for (std::size_t i = 0; i < wanted; ++i)
+            changed_.notify_one();
+    }
     // Withdrawn also when `own` throws: no hand may still run `help` once the caller has gone on.
     const auto withdraw = [this, &loop] {
         {
