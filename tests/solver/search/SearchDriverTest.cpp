@@ -575,19 +575,31 @@ TEST(SearchDriver, StepBudgetsEndAttemptsAndSearchesAlikeOnAnyThreadCount)
     }
 }
 
+// Tiny round dots among a few boxes on an offset arm with one riser, at 3 mm: long candidate lists,
+// and grid walks of hundreds of columns for the variants that walk one.
+struct DotsAmongBoxes {
+    std::vector<MoldRecord> molds{Mold("Dot", 1, 1, 50, 0.5, true), Mold("Box", 300, 180, 50, 0.5)};
+    ArmModel arm = OffsetArm();
+    SolveOptions options = English();
+    DotsAmongBoxes()
+    {
+        arm.offsetRiserHeights = {150 * kMm};
+        options.clearanceMin = options.clearanceTarget = 3 * kMm;
+        options.qUseOffsetArmRiser = true;
+    }
+};
+
 // Hundreds of tiny copies among boxes make long candidate lists, and a search budget that holds
 // most attempts back leaves threads idle: they screen the lists of the attempts running (see
 // SpareHands). The placement searches then choose, count and stop as one thread's would, so one
 // thread, two and eight give the same layout to the last copy.
 TEST(SearchDriver, ScreenedCandidateListsPlaceAlikeOnAnyThreadCount)
 {
-    std::vector<MoldRecord> molds{Mold("Dot", 1, 1, 50, 0.5, true), Mold("Box", 300, 180, 50, 0.5)};
+    const DotsAmongBoxes fixture;
+    const std::vector<MoldRecord>& molds = fixture.molds;
+    const ArmModel& arm = fixture.arm;
+    const SolveOptions& options = fixture.options;
     const std::vector<std::int32_t> quantities{320, 14};
-    ArmModel arm = OffsetArm();
-    arm.offsetRiserHeights = {150 * kMm};
-    SolveOptions options = English();
-    options.clearanceMin = options.clearanceTarget = 3 * kMm;
-    options.qUseOffsetArmRiser = true;
     const auto solve = [&](std::int32_t threads) {
         const AttemptThreadsScope scope(threads, 0);
         const ProcessBudgetsScope budget(Budgets(20'000'000, 50'000'000));
@@ -612,14 +624,12 @@ TEST(SearchDriver, ScreenedCandidateListsPlaceAlikeOnAnyThreadCount)
 // layout.
 TEST(SearchDriver, SharedGridWalksPlaceAlikeOnAnyThreadCount)
 {
-    const std::vector<MoldRecord> molds{Mold("Dot", 1, 1, 50, 0.5, true), Mold("Box", 300, 180, 50, 0.5)};
+    const DotsAmongBoxes fixture;
+    const std::vector<MoldRecord>& molds = fixture.molds;
+    const ArmModel& arm = fixture.arm;
+    SolveOptions options = fixture.options;
+    options.searchMode = SearchMode::Balanced;  // adds the variants that walk a grid
     const std::vector<std::int32_t> quantities{120, 14};
-    ArmModel arm = OffsetArm();
-    arm.offsetRiserHeights = {150 * kMm};
-    SolveOptions options = English();
-    options.clearanceMin = options.clearanceTarget = 3 * kMm;
-    options.qUseOffsetArmRiser = true;
-    options.searchMode = SearchMode::Balanced;
     struct Case {
         const char* what;
         std::int64_t attempt;
