@@ -484,15 +484,39 @@ void MarkBlocked(GridColumn& column, const GridWalk& walk, std::span<const Lengt
         });
 }
 
-// Works out the column at x apart from the walk so far: on any thread, counting nothing on it, at
-// the walk's clearance whatever the thread's own (the exact pair test reads the running one).
+// While one lives, the calling thread works out a piece of a search that may be another thread's:
+// at that search's clearance whatever its own (the exact pair test reads the running one), and
+// with the steps it counts meanwhile taken back at the end, for the search's own thread to count.
+// Both are put back also when the work throws, as a spare hand goes on with its own attempt.
+class WorkForSearch {
+public:
+    explicit WorkForSearch(Length clearance)
+        : context_(CurrentSolverContext()), ownClearance_(context_.clearanceUm), savedSteps_(t_placementSteps)
+    {
+        context_.clearanceUm = clearance;
+    }
+    ~WorkForSearch()
+    {
+        t_placementSteps = savedSteps_;
+        context_.clearanceUm = ownClearance_;
+    }
+    WorkForSearch(const WorkForSearch&) = delete;
+    WorkForSearch& operator=(const WorkForSearch&) = delete;
+
+    // The steps counted since it began.
+    std::int64_t Steps() const { return t_placementSteps - savedSteps_; }
+
+private:
+    SolverThreadContext& context_;
+    Length ownClearance_;
+    std::int64_t savedSteps_;
+};
+
+// Works out the column at x apart from the walk so far, on any thread (see WorkForSearch).
 void PrepareColumn(GridColumn& column, const GridWalk& walk, const Orientation& o, const GridShape& g,
                    PlacementCandidate candidate, Length x)
 {
-    SolverThreadContext& context = CurrentSolverContext();
-    const Length ownClearance = context.clearanceUm;
-    context.clearanceUm = walk.clearance;
-    const std::int64_t saved = t_placementSteps;
+    const WorkForSearch work(walk.clearance);
     column.x = x;
     column.fits = FindFitRun(column, walk, o, g.ys);
     if (column.fits) {
@@ -500,9 +524,7 @@ void PrepareColumn(GridColumn& column, const GridWalk& walk, const Orientation& 
         candidate.x = x;
         MarkBlocked(column, walk, g.ys, candidate);
     }
-    column.steps = t_placementSteps - saved;
-    t_placementSteps = saved;
-    context.clearanceUm = ownClearance;
+    column.steps = work.Steps();
 }
 
 // Offers the column's positions that no copy blocks: a touched one scored on its own, and the
@@ -765,15 +787,11 @@ struct Screened {
 // Screens candidates ahead of the loop, on any thread: whether each lies inside the limit, which
 // copy blocks it and the bound on its score, with the steps each took, none of which depends on
 // the loop so far. A candidate its own running blocker settles is left unscreened: the loop's
-// blocker mostly settles it too. Counts nothing on the calling thread, and works at the search's
-// clearance whatever the thread's own (the exact pair test reads the running one).
+// blocker mostly settles it too. Counts nothing on the calling thread (see WorkForSearch).
 void ScreenCandidates(std::span<PlacementCandidate> candidates, std::span<Screened> screened,
                       const ListScan& scan)
 {
-    SolverThreadContext& context = CurrentSolverContext();
-    const Length ownClearance = context.clearanceUm;
-    context.clearanceUm = scan.clearance;
-    const std::int64_t saved = t_placementSteps;
+    const WorkForSearch work(scan.clearance);
     std::size_t blocker = 0;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         PlacementCandidate& candidate = candidates[i];
@@ -803,8 +821,6 @@ void ScreenCandidates(std::span<PlacementCandidate> candidates, std::span<Screen
             s.boundSteps = t_placementSteps - bounding;
         }
     }
-    t_placementSteps = saved;
-    context.clearanceUm = ownClearance;
 }
 
 // The candidates of one screening piece: enough that taking a piece costs little beside it.

@@ -46,8 +46,7 @@ public:
     // Runs `own` on the calling thread and `help` on the hands that come by before it ends; returns
     // once every thread that took part has left. `help` must take its items from a counter the
     // threads share, and `own` too, so that the calling thread alone finishes them when no hand
-    // comes.
-    // At most `wanted` of the hands waiting are woken for it.
+    // comes. At most `wanted` of the hands waiting are woken for it.
     void Share(const std::function<void()>& help, const std::function<void()>& own, std::size_t wanted);
     // Whether a hand waits now: only then is a loop worth sharing.
     bool AnyWaiting() const { return waiting_.load(std::memory_order_relaxed) > 0; }
