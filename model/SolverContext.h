@@ -65,6 +65,11 @@ struct SolverThreadContext {
     // search takes on any list: a copy among hundreds of others near it costs hundreds of steps.
     std::int64_t steps = 0;
     std::int64_t stepBudget = 0;
+    // How far the running attempt's first pass has come: the copies it has tried of those it tries
+    // (0 of 0 before it begins). A search that spreads its attempts projects from it what each
+    // will cost.
+    std::int64_t passTried = 0;
+    std::int64_t passCopies = 0;
     // Set by a search for an attempt it spread to another thread once the attempts before it in
     // order have spent the search's budget: its result will never be looked at.
     const std::atomic<bool>* dropped = nullptr;

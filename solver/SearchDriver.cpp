@@ -2,6 +2,7 @@
 
 #include "model/ArmGeometry.h"
 #include "model/SolverContext.h"
+#include "solver/AttemptProjection.h"
 #include "solver/Candidates.h"
 #include "solver/SearchMemo.h"
 #include "solver/SolveAttempt.h"
@@ -153,13 +154,25 @@ LayoutResult RunAttempt(const SearchInputs& in, const ArmModel& arm, std::size_t
 // Per riser, the counts of each leading attempt (variant x polar-ring flag).
 using AttemptWorks = std::vector<std::vector<AttemptCount>>;
 
+// How surely the jobs before one must leave it room in the budget for it to run: with a margin of
+// two fifths on their projected costs (an attempt's improvement stops only after the pass that
+// spends its budget, and on the requests measured the costliest attempts ended up to 1.39 times
+// their projection), or as projected.
+enum class ProjectedFit { WithMargin, AsProjected };
+
+std::int64_t Projected(std::int64_t projected, ProjectedFit fit)
+{
+    return fit == ProjectedFit::WithMargin ? projected + 2 * (projected / 5) : projected;
+}
+
 // The book of a spread search's jobs, in the order they start: what each has counted so far and
 // once it ended. A job surely past the search's budget (the jobs before it have counted that much
 // already) never starts, or is dropped at its next count, as one after another it would never
 // run. A job the counts so far make likely to fall past the budget waits, unstarted or at its next
 // count, until a job before it ends: the threads then do about the work one thread would, however
 // many there are, and a job that waited and still falls within the budget goes on as it would
-// have. Which jobs run to their end, and so the result, depends on the counts alone. A job that
+// have. Only the first such job may run on, while the projected costs alone leave it room: it
+// uses a thread that would wait, and at most its work is lost. Which jobs run to their end, and so the result, depends on the counts alone. A job that
 // needs others to have ended (a polar-ring job its riser's plain ones) waits for them unstarted, and
 // the jobs after it wait behind it.
 class SpreadBook {
@@ -174,6 +187,7 @@ public:
             job.liveWork.store(0);
             job.liveSteps.store(0);
             job.dropped.store(false);
+            job.projected.store(0);
         }
     }
 
@@ -190,7 +204,7 @@ public:
                 hands_.Wake();
                 return std::nullopt;
             }
-            if (!LikelySpent(j) && AfterEnded(j)) {
+            if (MayRun(j) && AfterEnded(j)) {
                 ++next_;
                 starting_(j);
                 return j;
@@ -245,7 +259,13 @@ public:
         Job& job = jobs_[j];
         job.liveWork.store(work, std::memory_order_relaxed);
         job.liveSteps.store(steps, std::memory_order_relaxed);
-        if ((++job.counts & 15) != 0 || j == 0)
+        if ((++job.counts & 15) != 0)
+            return;
+        const SolverThreadContext& context = CurrentSolverContext();
+        job.projection.Counted(work, steps, context.passTried, context.passCopies, context.workBudget,
+                               context.stepBudget);
+        job.projected.store(job.projection.Projected(), std::memory_order_relaxed);
+        if (j == 0)
             return;
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -253,7 +273,7 @@ public:
                 job.dropped.store(true, std::memory_order_relaxed);
                 return;
             }
-            if (!LikelySpent(j) || SearchStopRequested())
+            if (MayRun(j) || SearchStopRequested())
                 return;
             WaitForChange(lock);
         }
@@ -265,8 +285,10 @@ private:
         std::atomic<std::int64_t> liveSteps;
         std::atomic<bool> ended{false};
         std::atomic<bool> dropped;
+        std::atomic<std::int64_t> projected;  // 0: not yet
         AttemptCount done;  // once ended
         std::uint32_t counts = 0;  // the job's own thread's
+        AttemptCostProjection projection;  // the job's own thread's
     };
 
     std::int64_t LiveCost(const Job& job) const
@@ -301,21 +323,54 @@ private:
     // ended. Before any ended that is a third (the costly attempts of a request of a thousand
     // copies each take about that): three start at once. The guess falls as jobs end rather than
     // at the first: the first to end is often the cheapest, and on many threads a guess from it
-    // alone starts jobs that the costlier ones then push past the budget. Under the lock.
-    bool LikelySpent(std::size_t j) const
+    // alone starts jobs that the costlier ones then push past the budget. Once at least half the
+    // jobs running project their cost, the guess is the costliest projection, with the margin `fit`
+    // asks for, where that is less: the attempts of a large request often cost a sixth of the budget or less, and
+    // all of them then start at once instead of three by three. Under the lock.
+    bool LikelySpent(std::size_t j, ProjectedFit fit) const
     {
         if (in_.budget <= 0)
             return false;
-        std::int64_t most = std::max(endedMost_, in_.budget / (3 + static_cast<std::int64_t>(ended_)) + 1);
-        for (std::size_t i = 0; i < j; ++i)
-            if (!jobs_[i].ended.load())
-                most = std::max(most, LiveCost(jobs_[i]));
+        std::int64_t guess = in_.budget / (3 + static_cast<std::int64_t>(ended_)) + 1;
+        std::int64_t most = endedMost_;
+        std::int64_t projectedMost = 0;
+        std::size_t running = 0;
+        std::size_t projecting = 0;
+        for (std::size_t i = 0; i < j; ++i) {
+            const Job& job = jobs_[i];
+            if (job.ended.load())
+                continue;
+            most = std::max(most, LiveCost(job));
+            ++running;
+            const std::int64_t projected = job.projected.load(std::memory_order_relaxed);
+            if (projected > 0) {
+                ++projecting;
+                projectedMost = std::max(projectedMost, projected);
+            }
+        }
+        // As projected, every job running must project its cost.
+        const bool useProjection = fit == ProjectedFit::WithMargin
+                                       ? projecting > 0 && 2 * projecting >= running
+                                       : projecting > 0 && projecting == running;
+        if (useProjection)
+            guess = std::min(guess, Projected(projectedMost, fit));
+        most = std::max(most, guess);
         std::int64_t likely = 0;
         for (std::size_t i = 0; i < j && likely < in_.budget; ++i) {
             const Job& job = jobs_[i];
             likely += job.ended.load() ? SearchCost(job.done.work, job.done.steps) : most;
         }
         return likely >= in_.budget;
+    }
+
+    // Job j may run: the jobs before it likely leave it room, or it is the first job they likely
+    // leave none and their projected costs alone leave it room. Under the lock.
+    bool MayRun(std::size_t j) const
+    {
+        if (!LikelySpent(j, ProjectedFit::WithMargin))
+            return true;
+        return j > 0 && !LikelySpent(j - 1, ProjectedFit::WithMargin)
+               && !LikelySpent(j, ProjectedFit::AsProjected);
     }
 
     // Until a job ends, or a while passes (the running ones count on, a stop may be asked),

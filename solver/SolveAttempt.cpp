@@ -245,12 +245,16 @@ public:
         savedGridBudget_ = context.gridBudget;
         savedSteps_ = context.steps;
         savedStepBudget_ = context.stepBudget;
+        savedPassTried_ = context.passTried;
+        savedPassCopies_ = context.passCopies;
         context.work = 0;
         context.workBudget = budget;
         context.gridPositions = 0;
         context.gridBudget = gridBudget;
         context.steps = 0;
         context.stepBudget = stepBudget;
+        context.passTried = 0;
+        context.passCopies = 0;
     }
     // The caller's count goes on with the attempt's work added: a search reads from it what each
     // of its attempts did.
@@ -263,6 +267,8 @@ public:
         context.gridBudget = savedGridBudget_;
         context.steps = savedSteps_ + context.steps;
         context.stepBudget = savedStepBudget_;
+        context.passTried = savedPassTried_;
+        context.passCopies = savedPassCopies_;
     }
     AttemptWorkScope(const AttemptWorkScope&) = delete;
     AttemptWorkScope& operator=(const AttemptWorkScope&) = delete;
@@ -274,7 +280,22 @@ private:
     std::int64_t savedGridBudget_ = 0;
     std::int64_t savedSteps_ = 0;
     std::int64_t savedStepBudget_ = 0;
+    std::int64_t savedPassTried_ = 0;
+    std::int64_t savedPassCopies_ = 0;
 };
+
+// The first pass tries each copy to place in turn; the context says how far it has come.
+void BeginFirstPass(std::size_t copies)
+{
+    SolverThreadContext& context = CurrentSolverContext();
+    context.passTried = 0;
+    context.passCopies = static_cast<std::int64_t>(copies);
+}
+
+void TryInFirstPass()
+{
+    ++CurrentSolverContext().passTried;
+}
 
 // The counted work of a compaction of n copies, reckoned before it runs: a remembered compaction
 // counts as much as one worked out, so the count does not depend on what other attempts did.
@@ -321,7 +342,9 @@ bool RunSingleRoad(LayoutResult& result, AttemptState& st, SpiderState& spider,
         PlacePolarRingsOffsetArm(spider, st.toPlace, arm);
 
     FailedSearchMemo failed;  // since the last placement
+    BeginFirstPass(st.toPlace.size());
     for (PendingMold& entry : st.toPlace) {
+        TryInFirstPass();
         if (SearchStopRequested()) {
             st.remaining.push_back(entry);
             continue;
@@ -386,7 +409,9 @@ bool RunDualRoad(LayoutResult& result, AttemptState& st, SpiderState& upper, Spi
         PlacePolarRingsDual(upper, lower, st.toPlace, arm);
 
     FailedSearchMemo failed;  // since the last placement
+    BeginFirstPass(st.toPlace.size());
     for (PendingMold& entry : st.toPlace) {
+        TryInFirstPass();
         if (SearchStopRequested()) {
             st.remaining.push_back(entry);
             continue;
