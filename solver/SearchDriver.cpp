@@ -325,8 +325,10 @@ private:
     // at the first: the first to end is often the cheapest, and on many threads a guess from it
     // alone starts jobs that the costlier ones then push past the budget. Once at least half the
     // jobs running project their cost, the guess is the costliest projection, with the margin `fit`
-    // asks for, where that is less: the attempts of a large request often cost a sixth of the budget or less, and
-    // all of them then start at once instead of three by three. Under the lock.
+    // asks for, where that is less: the attempts of a large request often cost a sixth of the budget
+    // or less, and all of them then start at once instead of three by three. A projection counts as
+    // the costliest so far too: a costly attempt still in its first pass holds the next ones back
+    // before its count shows it. Under the lock.
     bool LikelySpent(std::size_t j, ProjectedFit fit) const
     {
         if (in_.budget <= 0)
@@ -354,7 +356,7 @@ private:
                                        : projecting > 0 && projecting == running;
         if (useProjection)
             guess = std::min(guess, Projected(projectedMost, fit));
-        most = std::max(most, guess);
+        most = std::max({most, guess, projectedMost});
         std::int64_t likely = 0;
         for (std::size_t i = 0; i < j && likely < in_.budget; ++i) {
             const Job& job = jobs_[i];
