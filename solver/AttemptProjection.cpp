@@ -37,6 +37,7 @@ void AttemptCostProjection::Counted(std::int64_t work, std::int64_t steps, std::
                                     std::int64_t copies, std::int64_t workBudget, std::int64_t stepBudget)
 {
     projected_ = 0;
+    passProjected_ = 0;
     if (copies <= 0)
         return;
     if (copies != copies_) {
@@ -52,6 +53,7 @@ void AttemptCostProjection::Counted(std::int64_t work, std::int64_t steps, std::
         return;
 
     if (tried01 >= 1.0) {
+        passProjected_ = SearchCost(work, steps);
         projected_ = Saturated(cost * ImprovementGrowth(work, steps, workBudget, stepBudget));
         return;
     }
@@ -76,6 +78,7 @@ void AttemptCostProjection::Counted(std::int64_t work, std::int64_t steps, std::
                                  : kMostPower;
         pass = before + grown * std::pow(tried01, -power);
     }
+    passProjected_ = Saturated(pass);
     const double scale = pass / cost;
     projected_ = Saturated(pass
                            * ImprovementGrowth(static_cast<double>(work) * scale,

@@ -17,6 +17,10 @@ public:
     // The projected cost, 0 while too early to tell: before half the first pass is tried, or with
     // no budget to end the improvement.
     std::int64_t Projected() const { return projected_; }
+    // The projected cost of the first pass alone (past it, what the attempt has counted), 0 while
+    // too early to tell: the part of the projection that leans on how the pass grows, not on how
+    // long the improvement runs.
+    std::int64_t PassProjected() const { return passProjected_; }
 
 private:
     static constexpr int kMarks = 16;
@@ -25,4 +29,5 @@ private:
     int marked_ = -1;
     std::int64_t copies_ = 0;
     std::int64_t projected_ = 0;
+    std::int64_t passProjected_ = 0;
 };

@@ -26,6 +26,7 @@ namespace {
 
 thread_local std::int32_t t_attemptThreads = 1;
 thread_local std::int64_t t_spreadAfterNs = kDefaultSpreadAfterNs;
+std::atomic<std::int64_t> g_startedOnProjection{0};
 
 // -1 when a is better on this key, 1 when b is, 0 when equal within the tolerance.
 int CompareSmaller(double a, double b, double tolerance)
@@ -158,7 +159,8 @@ using AttemptWorks = std::vector<std::vector<AttemptCount>>;
 // two fifths on their projected costs (an attempt's improvement stops only after the pass that
 // spends its budget, and on the requests measured the costliest attempts ended up to 1.39 times
 // their projection), or as projected.
-enum class ProjectedFit { WithMargin, AsProjected };
+// Or by the counts alone, not reading the projections.
+enum class ProjectedFit { WithMargin, AsProjected, CountsAlone };
 
 std::int64_t Projected(std::int64_t projected, ProjectedFit fit)
 {
@@ -188,6 +190,7 @@ public:
             job.liveSteps.store(0);
             job.dropped.store(false);
             job.projected.store(0);
+            job.passProjected.store(0);
         }
     }
 
@@ -205,6 +208,8 @@ public:
                 return std::nullopt;
             }
             if (MayRun(j) && AfterEnded(j)) {
+                if (LikelySpent(j, ProjectedFit::CountsAlone))
+                    g_startedOnProjection.fetch_add(1, std::memory_order_relaxed);
                 ++next_;
                 starting_(j);
                 return j;
@@ -265,6 +270,7 @@ public:
         job.projection.Counted(work, steps, context.passTried, context.passCopies, context.workBudget,
                                context.stepBudget);
         job.projected.store(job.projection.Projected(), std::memory_order_relaxed);
+        job.passProjected.store(job.projection.PassProjected(), std::memory_order_relaxed);
         if (j == 0)
             return;
         std::unique_lock lock(mutex_);
@@ -286,6 +292,7 @@ private:
         std::atomic<bool> ended{false};
         std::atomic<bool> dropped;
         std::atomic<std::int64_t> projected;  // 0: not yet
+        std::atomic<std::int64_t> passProjected;  // 0: not yet
         AttemptCount done;  // once ended
         std::uint32_t counts = 0;  // the job's own thread's
         AttemptCostProjection projection;  // the job's own thread's
@@ -326,9 +333,10 @@ private:
     // alone starts jobs that the costlier ones then push past the budget. Once at least half the
     // jobs running project their cost, the guess is the costliest projection, with the margin `fit`
     // asks for, where that is less: the attempts of a large request often cost a sixth of the budget
-    // or less, and all of them then start at once instead of three by three. A projection counts as
-    // the costliest so far too: a costly attempt still in its first pass holds the next ones back
-    // before its count shows it. Under the lock.
+    // or less, and all of them then start at once instead of three by three. The projected cost of a
+    // first pass counts as the costliest so far too: a costly attempt still in its first pass holds
+    // the next ones back before its count shows it. (Not the whole projection: most attempts of a
+    // smaller request end their improvement long before its budget.) Under the lock.
     bool LikelySpent(std::size_t j, ProjectedFit fit) const
     {
         if (in_.budget <= 0)
@@ -336,6 +344,7 @@ private:
         std::int64_t guess = in_.budget / (3 + static_cast<std::int64_t>(ended_)) + 1;
         std::int64_t most = endedMost_;
         std::int64_t projectedMost = 0;
+        std::int64_t passMost = 0;
         std::size_t running = 0;
         std::size_t projecting = 0;
         for (std::size_t i = 0; i < j; ++i) {
@@ -349,14 +358,17 @@ private:
                 ++projecting;
                 projectedMost = std::max(projectedMost, projected);
             }
+            passMost = std::max(passMost, job.passProjected.load(std::memory_order_relaxed));
         }
+        if (fit == ProjectedFit::CountsAlone)
+            projectedMost = passMost = 0;
         // As projected, every job running must project its cost.
-        const bool useProjection = fit == ProjectedFit::WithMargin
-                                       ? projecting > 0 && 2 * projecting >= running
-                                       : projecting > 0 && projecting == running;
-        if (useProjection)
+        const bool useProjection = fit == ProjectedFit::AsProjected
+                                       ? projecting > 0 && projecting == running
+                                       : projecting > 0 && 2 * projecting >= running;
+        if (useProjection && projectedMost > 0)
             guess = std::min(guess, Projected(projectedMost, fit));
-        most = std::max({most, guess, projectedMost});
+        most = std::max({most, guess, passMost});
         std::int64_t likely = 0;
         for (std::size_t i = 0; i < j && likely < in_.budget; ++i) {
             const Job& job = jobs_[i];
@@ -978,6 +990,11 @@ AttemptThreadsScope::~AttemptThreadsScope()
 {
     t_attemptThreads = previousThreads_;
     t_spreadAfterNs = previousSpreadAfterNs_;
+}
+
+std::int64_t AttemptsStartedOnProjection()
+{
+    return g_startedOnProjection.load(std::memory_order_relaxed);
 }
 
 std::int32_t CurrentAttemptThreads()

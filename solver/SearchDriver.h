@@ -57,6 +57,11 @@ private:
 // The calling thread's attempt thread count (see AttemptThreadsScope).
 std::int32_t CurrentAttemptThreads();
 
+// How many attempts this process's spread searches have started that their counts alone would have
+// held back, on the projections of the attempts running (for tests: whether a search's starts went
+// by the projections at all).
+std::int64_t AttemptsStartedOnProjection();
+
 // One attempt of a search: indices into its risers, variants and polar-ring flags.
 struct PlannedAttempt {
     std::size_t riser = 0;

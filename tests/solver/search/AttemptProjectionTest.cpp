@@ -98,5 +98,6 @@ TEST(AttemptCostProjection, ProjectsTheImprovementUntilTheFirstBudgetSpent)
         EXPECT_NEAR(static_cast<double>(projection.Projected()),
                     c.growth * static_cast<double>(SearchCost(kWork, kSteps)), 1e3)
             << c.what;
+        EXPECT_EQ(projection.PassProjected(), SearchCost(kWork, kSteps)) << c.what;  // the pass is over
     }
 }

@@ -657,6 +657,35 @@ TEST(SearchDriver, SharedGridWalksPlaceAlikeOnAnyThreadCount)
     }
 }
 
+// Tiny copies among boxes, with a search budget that ends the search after a handful of costly
+// attempts: the attempts running project their cost, and on many threads more of them start at
+// once than their counts alone would let start (see SpreadBook). Which attempts run to their end
+// still follows from the counts, so any thread count gives the layout of one thread.
+TEST(SearchDriver, AttemptsStartedOnTheirProjectionsPlaceAlikeOnAnyThreadCount)
+{
+    const DotsAmongBoxes fixture;
+    const std::vector<MoldRecord>& molds = fixture.molds;
+    const ArmModel& arm = fixture.arm;
+    SolveOptions options = fixture.options;
+    options.searchMode = SearchMode::Balanced;
+    const std::vector<std::int32_t> quantities{240, 14};
+    // Attempts that each run into their step budget, nine of them within the search's.
+    const auto solve = [&](std::int32_t threads) {
+        const AttemptThreadsScope scope(threads, 0);
+        const ProcessBudgetsScope work(Budgets(30'000'000, 400'000'000));
+        return RunLayoutSearchUnconstrained(molds, quantities, arm, options);
+    };
+    const LayoutResult alone = solve(1);
+    EXPECT_TRUE(alone.notes.contains(kWorkLimitNote));
+    EXPECT_TRUE(FinalLayoutValid(alone, molds, quantities, arm, options));
+    const std::int64_t startedBefore = AttemptsStartedOnProjection();
+    for (const std::int32_t threads : {2, 8})
+        EXPECT_EQ(solve(threads), alone) << threads << " threads";
+    if (HardwareThreads() >= 4) {
+        EXPECT_GT(AttemptsStartedOnProjection(), startedBefore);  // else the projections chose nothing
+    }
+}
+
 // A search budget of 0 sets no limit, as for an attempt: the search runs every attempt and keeps
 // the layout of a budget it never reaches.
 TEST(SearchDriver, ASearchBudgetOfZeroSetsNoLimit)
