@@ -587,6 +587,18 @@ struct DotsAmongBoxes {
         options.clearanceMin = options.clearanceTarget = 3 * kMm;
         options.qUseOffsetArmRiser = true;
     }
+    // The search for `quantities` on `threads` threads within `budgets`.
+    LayoutResult Solve(const std::vector<std::int32_t>& quantities, const SolveBudgets& budgets,
+                       std::int32_t threads) const
+    {
+        const AttemptThreadsScope scope(threads, 0);
+        const ProcessBudgetsScope scoped(budgets);
+        return RunLayoutSearchUnconstrained(molds, quantities, arm, options);
+    }
+    bool Valid(const LayoutResult& result, const std::vector<std::int32_t>& quantities) const
+    {
+        return FinalLayoutValid(result, molds, quantities, arm, options);
+    }
 };
 
 // Hundreds of tiny copies among boxes make long candidate lists, and a search budget that holds
@@ -596,18 +608,13 @@ struct DotsAmongBoxes {
 TEST(SearchDriver, ScreenedCandidateListsPlaceAlikeOnAnyThreadCount)
 {
     const DotsAmongBoxes fixture;
-    const std::vector<MoldRecord>& molds = fixture.molds;
-    const ArmModel& arm = fixture.arm;
-    const SolveOptions& options = fixture.options;
     const std::vector<std::int32_t> quantities{320, 14};
     const auto solve = [&](std::int32_t threads) {
-        const AttemptThreadsScope scope(threads, 0);
-        const ProcessBudgetsScope budget(Budgets(20'000'000, 50'000'000));
-        return RunLayoutSearchUnconstrained(molds, quantities, arm, options);
+        return fixture.Solve(quantities, Budgets(20'000'000, 50'000'000), threads);
     };
     const LayoutResult alone = solve(1);
     EXPECT_GT(alone.placedCount, 300);
-    EXPECT_TRUE(FinalLayoutValid(alone, molds, quantities, arm, options));
+    EXPECT_TRUE(fixture.Valid(alone, quantities));
     const std::int64_t lentBefore = SpareHandsLent();
     const ShareEveryLongLoopScope screenAll;  // a fast machine would loop over these lists alone
     for (const std::int32_t threads : {2, 8})
@@ -624,11 +631,8 @@ TEST(SearchDriver, ScreenedCandidateListsPlaceAlikeOnAnyThreadCount)
 // layout.
 TEST(SearchDriver, SharedGridWalksPlaceAlikeOnAnyThreadCount)
 {
-    const DotsAmongBoxes fixture;
-    const std::vector<MoldRecord>& molds = fixture.molds;
-    const ArmModel& arm = fixture.arm;
-    SolveOptions options = fixture.options;
-    options.searchMode = SearchMode::Balanced;  // adds the variants that walk a grid
+    DotsAmongBoxes fixture;
+    fixture.options.searchMode = SearchMode::Balanced;  // adds the variants that walk a grid
     const std::vector<std::int32_t> quantities{120, 14};
     struct Case {
         const char* what;
@@ -640,13 +644,11 @@ TEST(SearchDriver, SharedGridWalksPlaceAlikeOnAnyThreadCount)
     };
     for (const Case& c : cases) {
         const auto solve = [&](std::int32_t threads) {
-            const AttemptThreadsScope scope(threads, 0);
-            const ProcessBudgetsScope budget(Budgets(c.attempt, 120'000'000));
-            return RunLayoutSearchUnconstrained(molds, quantities, arm, options);
+            return fixture.Solve(quantities, Budgets(c.attempt, 120'000'000), threads);
         };
         const LayoutResult alone = solve(1);
         EXPECT_GT(alone.placedCount, 60) << c.what;
-        EXPECT_TRUE(FinalLayoutValid(alone, molds, quantities, arm, options)) << c.what;
+        EXPECT_TRUE(fixture.Valid(alone, quantities)) << c.what;
         const std::int64_t sharedBefore = GridWalksShared();
         const ShareEveryLongLoopScope shareAll;  // a fast machine would walk these grids alone
         for (const std::int32_t threads : {2, 8})
@@ -663,21 +665,16 @@ TEST(SearchDriver, SharedGridWalksPlaceAlikeOnAnyThreadCount)
 // still follows from the counts, so any thread count gives the layout of one thread.
 TEST(SearchDriver, AttemptsStartedOnTheirProjectionsPlaceAlikeOnAnyThreadCount)
 {
-    const DotsAmongBoxes fixture;
-    const std::vector<MoldRecord>& molds = fixture.molds;
-    const ArmModel& arm = fixture.arm;
-    SolveOptions options = fixture.options;
-    options.searchMode = SearchMode::Balanced;
+    DotsAmongBoxes fixture;
+    fixture.options.searchMode = SearchMode::Balanced;
     const std::vector<std::int32_t> quantities{240, 14};
     // Attempts that each run into their step budget, nine of them within the search's.
     const auto solve = [&](std::int32_t threads) {
-        const AttemptThreadsScope scope(threads, 0);
-        const ProcessBudgetsScope work(Budgets(30'000'000, 400'000'000));
-        return RunLayoutSearchUnconstrained(molds, quantities, arm, options);
+        return fixture.Solve(quantities, Budgets(30'000'000, 400'000'000), threads);
     };
     const LayoutResult alone = solve(1);
     EXPECT_TRUE(alone.notes.contains(kWorkLimitNote));
-    EXPECT_TRUE(FinalLayoutValid(alone, molds, quantities, arm, options));
+    EXPECT_TRUE(fixture.Valid(alone, quantities));
     const std::int64_t startedBefore = AttemptsStartedOnProjection();
     for (const std::int32_t threads : {2, 8})
         EXPECT_EQ(solve(threads), alone) << threads << " threads";
