@@ -158,8 +158,7 @@ using AttemptWorks = std::vector<std::vector<AttemptCount>>;
 // How surely the jobs before one must leave it room in the budget for it to run: with a margin of
 // two fifths on their projected costs (an attempt's improvement stops only after the pass that
 // spends its budget, and on the requests measured the costliest attempts ended up to 1.39 times
-// their projection), or as projected.
-// Or by the counts alone, not reading the projections.
+// their projection), as projected, or by their counts alone, not reading the projections.
 enum class ProjectedFit { WithMargin, AsProjected, CountsAlone };
 
 std::int64_t Projected(std::int64_t projected, ProjectedFit fit)
@@ -174,9 +173,9 @@ std::int64_t Projected(std::int64_t projected, ProjectedFit fit)
 // count, until a job before it ends: the threads then do about the work one thread would, however
 // many there are, and a job that waited and still falls within the budget goes on as it would
 // have. Only the first such job may run on, while the projected costs alone leave it room: it
-// uses a thread that would wait, and at most its work is lost. Which jobs run to their end, and so the result, depends on the counts alone. A job that
-// needs others to have ended (a polar-ring job its riser's plain ones) waits for them unstarted, and
-// the jobs after it wait behind it.
+// uses a thread that would wait, and at most its work is lost. Which jobs run to their end, and so
+// the result, depends on the counts alone. A job that needs others to have ended (a polar-ring job
+// its riser's plain ones) waits for them unstarted, and the jobs after it wait behind it.
 class SpreadBook {
 public:
     // after[j]: the jobs, from first to before second, that end before job j starts; `starting` is
