@@ -361,10 +361,7 @@ private:
         }
         if (fit == ProjectedFit::CountsAlone)
             projectedMost = passMost = 0;
-        // As projected, every job running must project its cost.
-        const bool useProjection = fit == ProjectedFit::AsProjected
-                                       ? projecting > 0 && projecting == running
-                                       : projecting > 0 && 2 * projecting >= running;
+        const bool useProjection = projecting > 0 && 2 * projecting >= running;
         if (useProjection && projectedMost > 0)
             guess = std::min(guess, Projected(projectedMost, fit));
         most = std::max({most, guess, passMost});
@@ -377,7 +374,9 @@ private:
     }
 
     // Job j may run: the jobs before it likely leave it room, or it is the first job they likely
-    // leave none and their projected costs alone leave it room. Under the lock.
+    // leave none and their projected costs alone leave it room, a job that projects none yet counted
+    // as the costliest projection (a plain attempt that starts after the first ones need not wait
+    // for its own projection, half its first pass). Under the lock.
     bool MayRun(std::size_t j) const
     {
         if (!LikelySpent(j, ProjectedFit::WithMargin))
