@@ -9,6 +9,7 @@
 #include "solver/WorkerPool.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -226,6 +227,7 @@ public:
         if (!job.dropped.load()) {
             endedMost_ = std::max(endedMost_, SearchCost(done.work, done.steps));
             ++ended_;
+            endedOfKind_[Kind(j)] = true;
         }
         hands_.Wake();
     }
@@ -303,6 +305,10 @@ private:
                           job.liveSteps.load(std::memory_order_relaxed));
     }
 
+    // 0: a job that waits for none (a plain attempt), 1: one that waits for others to end (a
+    // polar-ring attempt).
+    std::size_t Kind(std::size_t j) const { return after_[j].first < after_[j].second ? 1 : 0; }
+
     bool AfterEnded(std::size_t j) const
     {
         for (std::size_t i = after_[j].first; i < after_[j].second; ++i)
@@ -335,7 +341,11 @@ private:
     // or less, and all of them then start at once instead of three by three. The projected cost of a
     // first pass counts as the costliest so far too: a costly attempt still in its first pass holds
     // the next ones back before its count shows it. (Not the whole projection: most attempts of a
-    // smaller request end their improvement long before its budget.) Under the lock.
+    // smaller request end their improvement long before its budget.) A job of a kind none has ended
+    // yet (the polar-ring attempts, when only plain ones have ended) counts at least twice the
+    // costliest ended, or its own projection once it has one: polar-ring attempts often cost about
+    // twice the plain ones, and on the guess alone 8 threads started five where three fell within
+    // the budget. Under the lock.
     bool LikelySpent(std::size_t j, ProjectedFit fit) const
     {
         if (in_.budget <= 0)
@@ -368,7 +378,15 @@ private:
         std::int64_t likely = 0;
         for (std::size_t i = 0; i < j && likely < in_.budget; ++i) {
             const Job& job = jobs_[i];
-            likely += job.ended.load() ? SearchCost(job.done.work, job.done.steps) : most;
+            if (job.ended.load()) {
+                likely += SearchCost(job.done.work, job.done.steps);
+            } else if (endedOfKind_[Kind(i)] || ended_ == 0) {
+                likely += most;
+            } else {
+                const std::int64_t projected =
+                    fit == ProjectedFit::CountsAlone ? 0 : job.projected.load(std::memory_order_relaxed);
+                likely += std::max(most, projected > 0 ? Projected(projected, fit) : 2 * endedMost_);
+            }
         }
         return likely >= in_.budget;
     }
@@ -404,6 +422,7 @@ private:
     bool closed_ = false;
     std::size_t ended_ = 0;  // not dropped
     std::int64_t endedMost_ = 0;
+    std::array<bool, 2> endedOfKind_{};  // by Kind, not dropped
     SpareHands hands_;
 };
 
