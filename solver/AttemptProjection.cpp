@@ -44,16 +44,17 @@ void AttemptCostProjection::Counted(std::int64_t work, std::int64_t steps, std::
         copies_ = copies;
         marked_ = -1;
     }
-    const double cost = static_cast<double>(SearchCost(work, steps));
+    const std::int64_t counted = SearchCost(work, steps);
+    const double cost = static_cast<double>(counted);
     const double tried01 = std::clamp(static_cast<double>(tried) / static_cast<double>(copies), 0.0, 1.0);
     const int mark = static_cast<int>(tried01 * kMarks);
     for (; marked_ < mark; ++marked_)
-        costAt_[static_cast<std::size_t>(marked_ + 1)] = SearchCost(work, steps);
+        costAt_[static_cast<std::size_t>(marked_ + 1)] = counted;
     if (cost <= 0.0)
         return;
 
     if (tried01 >= 1.0) {
-        passProjected_ = SearchCost(work, steps);
+        passProjected_ = counted;
         projected_ = Saturated(cost * ImprovementGrowth(work, steps, workBudget, stepBudget));
         return;
     }
