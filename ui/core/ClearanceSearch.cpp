@@ -173,9 +173,16 @@ void ClearanceSearch::TakeKeptFirst(const LayoutResult& answer)
 {
     const Length e = clearances_.effective;
     LayoutResult kept = Finish(answer, e);
-    if (kept.feasible && !PlacesFewer(kept, *before_)) {
-        // Every copy placed: the manual search's strategy note says nothing the page needs.
-        kept.notes.clear();
+    const bool leftOverBefore = before_->layout && !before_->layout->feasible;
+    if ((kept.feasible || leftOverBefore) && !PlacesFewer(kept, *before_)) {
+        if (kept.feasible) {
+            // Every copy placed: the manual search's strategy note says nothing the page needs.
+            kept.notes.clear();
+        } else {
+            const QString& note = before_->partialNote;
+            kept.notes.prepend(note);
+            kept.reason = kept.reason.isEmpty() ? note : note + QLatin1Char(' ') + kept.reason;
+        }
         alternatives_.push_back({e, e, std::move(kept)});
         AskShown();
         return;

@@ -39,9 +39,14 @@ enum class FloorSolve : std::uint8_t {
 // space) and takes it in its place when the first alternative places fewer than before, or fewer
 // than the kept layout does. A raise of a page saved as one layout (FloorSolve::Never) starts from
 // that layout: `keep` is asked first, and where it places every copy no layout could place more, so
-// it is the first alternative and nothing is solved from nothing. The shown guard holds a relaxed layout the page showed: the search then
-// offers and shows an alternative at that clearance or above which places no fewer, asking `keep` at
-// that clearance when none of the others does.
+// it is the first alternative and nothing is solved from nothing. Where the page already left copies
+// over, the same holds wherever `keep` places no fewer than before: a solve from nothing would cost
+// the page's own solve again, and on such pages it seldom places more (one copy in one of the seeded
+// raises measured). Where the page placed every copy, a `keep` that leaves the new copy over is
+// solved from nothing as well, as the row probes ask: a green mark must hold when typed. The shown
+// guard holds a relaxed layout the page showed: the search then offers and shows an alternative at
+// that clearance or above which places no fewer, asking `keep` at that clearance when none of the
+// others does.
 struct PlacedBefore {
     PageSolveCall keep;  // the manual-move form at `clearance`
     Length clearance = 0;
@@ -49,6 +54,7 @@ struct PlacedBefore {
     std::int32_t placedOfRow = 0;
     std::int32_t row = 0;
     QString note;  // leads the kept layout's notes and reason
+    QString partialNote;  // the same where the kept layout is taken without a new one
     // The layout itself: where the raised request cannot be planned at all (a mold without a valid
     // size or weight), the search keeps it as it stands with the new copies unplaced.
     std::shared_ptr<const LayoutResult> layout;

@@ -83,6 +83,9 @@ constexpr UiTextRow<PageText> kRows[] = {
      {u"重新排布会少装：保留当前布局，新增模具只放入其空位。",
       u"A new layout would place fewer: the current layout is kept and the new copy tried in its free "
       u"space."}},
+    {P::KeptLayoutOfPartialPage,
+     {u"保留当前布局，新增模具只放入其空位。",
+      u"The current layout is kept and the new copy tried in its free space."}},
     {P::MoldBlocksRequest,
      {u"“%1”无法规划（尺寸或重量无效），在其修正之前无法判断能否再放一个",
       u"\"%1\" cannot be planned (no valid size or weight): whether one more fits is unknown until it "

@@ -71,6 +71,8 @@ enum class PageText : std::uint8_t {
     OneMoreFits,  // the tooltip of a green row mark
     NoMoreFits,  // of a red one
     KeptLayoutForRaise,
+    // A raise of a page that left copies over, answered by its layout kept: nothing else was solved.
+    KeptLayoutOfPartialPage,
     MoldBlocksRequest,  // %1 the mold's name: the tip of every row while it blocks the request
     RequestRefused,  // %1 the solver's reason
     // A raise refused whole keeps the page's layout; %1 names the mold that blocks it.

@@ -24,6 +24,7 @@ KeptLayout KeptLayoutOf(const LayoutResult& before, Length clearance, std::size_
                     std::max(clearance, Length{0}),
                     std::make_shared<const LayoutResult>(before),
                     UiText(PageText::KeptLayoutForRaise, language),
+                    UiText(PageText::KeptLayoutOfPartialPage, language),
                     UiText(PageText::KeptLayoutForBlockedMold, language),
                     UiText(PageText::ShownLayoutNotKept, language)};
     CollectPlacedMoldIndices(before, kept.placedOfRow);
@@ -73,6 +74,7 @@ std::optional<PlacedBefore> GuardOfRaise(const std::optional<KeptLayout>& kept, 
     before.placedOfRow = row < kept->placedOfRow.size() ? kept->placedOfRow[row] : 0;
     before.row = static_cast<std::int32_t>(row);
     before.note = kept->note;
+    before.partialNote = kept->partialNote;
     before.layout = kept->layout;
     before.blockedNote = kept->blockedNote;
     before.lostNote = kept->lostNote;

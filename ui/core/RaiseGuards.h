@@ -29,6 +29,7 @@ struct KeptLayout {
     Length clearance = 0;  // where it stands
     std::shared_ptr<const LayoutResult> layout;
     QString note;
+    QString partialNote;
     QString blockedNote;
     QString lostNote;
 };

@@ -248,14 +248,17 @@ TEST(ControllerSolve, TargetOnlySolvesNothingButTheTarget)
 
 // A page solved at its target alone (a handoff's) is edited at its target alone, and a raise of it
 // starts from the layout shown: the copies placed before fixed where they stand and the new one tried
-// in their free space. Where that places every copy nothing else is solved; otherwise the target is
-// solved, the guard keeping the better of the two. So an edit costs about what its own solve did. A
+// in their free space. Where that places every copy nothing else is solved, nor where the page left
+// copies over and the kept layout places no fewer (its note says the layout was kept). A page that
+// placed every copy whose kept layout leaves the new one over has its target solved, the guard keeping
+// the better of the two, as its row's probe did. So an edit costs about what its own solve did. A
 // window page solves as it always did: target, floor and bisection, then the guard.
 TEST(ControllerSolve, ARaiseOfATargetOnlyPageStartsFromTheLayoutShownAtItsTargetAlone)
 {
     struct Case {
         const char* name;
         bool targetOnly;
+        Length fitsUpTo;  // the page places every copy up to this clearance (its target is 300 mm)
         std::int32_t room;  // copies the kept layout's free space takes
         std::vector<PageSolveKind> kinds;  // the raise's solves, in order (its marks' included)
         std::vector<Length> clearances;
@@ -264,22 +267,33 @@ TEST(ControllerSolve, ARaiseOfATargetOnlyPageStartsFromTheLayoutShownAtItsTarget
     };
     using K = PageSolveKind;
     const Case cases[] = {
-        {"target only, no room",
+        {"target only, copies over, no room",
          true,
+         200000,
          0,
-         {K::ManualMoves, K::Request},
-         {300000, 300000},
-         4,
-         QStringLiteral("Target 300 mm  4/5  relaxed not searched")},
-        {"target only, room",
+         {K::ManualMoves},
+         {300000},
+         3,
+         QStringLiteral("Target 300 mm  3/5  relaxed not searched")},
+        {"target only, copies over, room",
          true,
+         200000,
          2,
          {K::ManualMoves},
          {300000},
          5,
          QStringLiteral("Target 300 mm  5/5  no relaxed alternative")},
+        {"target only, every copy placed, no room",
+         true,
+         300000,
+         0,
+         {K::ManualMoves, K::Request},
+         {300000, 300000},
+         5,
+         QStringLiteral("Target 300 mm  5/5  no relaxed alternative")},
         {"window page",
          false,
+         200000,
          0,
          {K::Request, K::Request, K::Request, K::Request, K::Request, K::Request, K::ManualMoves},
          {300000, 150000, 227500, 191250, 211875, 204063, 300000},
@@ -289,9 +303,9 @@ TEST(ControllerSolve, ARaiseOfATargetOnlyPageStartsFromTheLayoutShownAtItsTarget
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ControllerRig rig;
-        Prepare(rig, 150000, 300000, ClearanceScript{200000, 5000});
-        rig.solver.answer = [room = c.room, script = ClearanceScript{200000, 5000}](
-                                PageSolveKind kind, const PageSolveInput& input) {
+        const ClearanceScript script{c.fitsUpTo, 5000};
+        Prepare(rig, 150000, 300000, script);
+        rig.solver.answer = [room = c.room, script](PageSolveKind kind, const PageSolveInput& input) {
             if (kind != PageSolveKind::ManualMoves)
                 return script(kind, input);
             const std::int32_t requested = Total(input.quantities);
@@ -300,7 +314,8 @@ TEST(ControllerSolve, ARaiseOfATargetOnlyPageStartsFromTheLayoutShownAtItsTarget
         };
         rig.controller.RefreshLayout(1, c.targetOnly ? SolveStep::SolveTargetOnly : SolveStep::Solve,
                                      HistoryStep::Reset);
-        ASSERT_EQ(rig.Page(1).alternatives.front().result.placedCount, 3);
+        const std::int32_t placedBefore = c.fitsUpTo >= 300000 ? 4 : 3;
+        ASSERT_EQ(rig.Page(1).alternatives.front().result.placedCount, placedBefore);
         const ControlRef box{ControlKind::QuantityBox, 1, 0, 0};
         rig.view.boxes[box].text = QStringLiteral("3");
         rig.controller.QuantityEditChange(box);
@@ -319,11 +334,16 @@ TEST(ControllerSolve, ARaiseOfATargetOnlyPageStartsFromTheLayoutShownAtItsTarget
         EXPECT_EQ(page.targetOnly, c.targetOnly);
         ASSERT_FALSE(rig.view.shownPages[1].view.clearanceItems.isEmpty());
         EXPECT_EQ(rig.view.shownPages[1].view.clearanceItems.front().left(c.item.size()), c.item);
-        if (c.placed == 5) {
-            // The kept layout: the three copies placed before where they stood, no note to explain.
+        if (c.kinds.size() == 1 && c.placed == 5) {
+            // The kept layout: the copies placed before where they stood, no note to explain.
             EXPECT_TRUE(page.result.feasible);
             EXPECT_TRUE(page.result.notes.isEmpty());
             EXPECT_EQ(page.alternatives.size(), 1u);
+        } else if (c.kinds.size() == 1) {
+            // Kept with copies still over: the note says the layout was kept rather than solved anew.
+            EXPECT_EQ(page.result.notes.value(0),
+                      UiText(PageText::KeptLayoutOfPartialPage, rig.controller.Language()));
+            EXPECT_TRUE(page.result.reason.startsWith(page.result.notes.value(0)));
         }
     }
 }
