@@ -38,7 +38,6 @@ void AttemptCostProjection::Counted(std::int64_t work, std::int64_t steps, std::
 {
     projected_ = 0;
     passProjected_ = 0;
-    passEnded_ = false;
     if (copies <= 0)
         return;
     if (copies != copies_) {
@@ -55,7 +54,6 @@ void AttemptCostProjection::Counted(std::int64_t work, std::int64_t steps, std::
         return;
 
     if (tried01 >= 1.0) {
-        passEnded_ = true;
         passProjected_ = counted;
         projected_ = Saturated(cost * ImprovementGrowth(work, steps, workBudget, stepBudget));
         return;

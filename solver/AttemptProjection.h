@@ -21,9 +21,6 @@ public:
     // too early to tell: the part of the projection that leans on how the pass grows, not on how
     // long the improvement runs.
     std::int64_t PassProjected() const { return passProjected_; }
-    // Whether the first pass has tried every copy: the projection then leans on the improvement's
-    // budget alone, and overshoots only where the improvement ends before it.
-    bool PassEnded() const { return passEnded_; }
 
 private:
     static constexpr int kMarks = 16;
@@ -33,5 +30,4 @@ private:
     std::int64_t copies_ = 0;
     std::int64_t projected_ = 0;
     std::int64_t passProjected_ = 0;
-    bool passEnded_ = false;
 };

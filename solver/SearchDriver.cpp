@@ -191,7 +191,6 @@ public:
             job.dropped.store(false);
             job.projected.store(0);
             job.passProjected.store(0);
-            job.passEndedProjected.store(0);
         }
     }
 
@@ -273,8 +272,6 @@ public:
                                context.stepBudget);
         job.projected.store(job.projection.Projected(), std::memory_order_relaxed);
         job.passProjected.store(job.projection.PassProjected(), std::memory_order_relaxed);
-        job.passEndedProjected.store(job.projection.PassEnded() ? job.projection.Projected() : 0,
-                                     std::memory_order_relaxed);
         if (j == 0)
             return;
         std::unique_lock lock(mutex_);
@@ -297,7 +294,6 @@ private:
         std::atomic<bool> dropped;
         std::atomic<std::int64_t> projected;  // 0: not yet
         std::atomic<std::int64_t> passProjected;  // 0: not yet
-        std::atomic<std::int64_t> passEndedProjected;  // 0: before its first pass has ended
         AttemptCount done;  // once ended
         std::uint32_t counts = 0;  // the job's own thread's
         AttemptCostProjection projection;  // the job's own thread's
@@ -349,10 +345,7 @@ private:
     // yet (the polar-ring attempts, when only plain ones have ended) counts at least twice the
     // costliest ended, or its own projection once it has one: polar-ring attempts often cost about
     // twice the plain ones, and on the guess alone 8 threads started five where three fell within
-    // the budget. A job past its first pass counts at least its own projection: a costlier attempt
-    // than those ended then holds back the job started on the guess behind it, which else runs to
-    // the budget's end and is thrown away (in a raise's kept layout, its whole search over again).
-    // Before the first pass ends a projection overshoots too far to hold anything by. Under the lock.
+    // the budget. Under the lock.
     bool LikelySpent(std::size_t j, ProjectedFit fit) const
     {
         if (in_.budget <= 0)
@@ -388,10 +381,7 @@ private:
             if (job.ended.load()) {
                 likely += SearchCost(job.done.work, job.done.steps);
             } else if (endedOfKind_[Kind(i)] || ended_ == 0) {
-                const std::int64_t projected = fit == ProjectedFit::CountsAlone
-                                                   ? 0
-                                                   : job.passEndedProjected.load(std::memory_order_relaxed);
-                likely += std::max(most, projected);
+                likely += most;
             } else {
                 const std::int64_t projected =
                     fit == ProjectedFit::CountsAlone ? 0 : job.projected.load(std::memory_order_relaxed);

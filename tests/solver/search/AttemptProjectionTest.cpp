@@ -71,10 +71,6 @@ TEST(AttemptCostProjection, TooEarlyOrUnboundedProjectsNothing)
     AttemptCostProjection beforePass;
     beforePass.Counted(100, 5000, 0, 0, 1000, 1'000'000);
     EXPECT_EQ(beforePass.Projected(), 0);
-    EXPECT_FALSE(beforePass.PassEnded());
-    AttemptCostProjection midPass;
-    midPass.Counted(100, 5000, 900, kCopies, 1000, 1'000'000);
-    EXPECT_FALSE(midPass.PassEnded());
 }
 
 // After its first pass an attempt improves its layout until its work or its step budget is spent,
@@ -103,9 +99,5 @@ TEST(AttemptCostProjection, ProjectsTheImprovementUntilTheFirstBudgetSpent)
                     c.growth * static_cast<double>(SearchCost(kWork, kSteps)), 1e3)
             << c.what;
         EXPECT_EQ(projection.PassProjected(), SearchCost(kWork, kSteps)) << c.what;  // the pass is over
-        EXPECT_TRUE(projection.PassEnded()) << c.what;
-        // A later phase that tries its copies anew is a pass again, not yet ended.
-        projection.Counted(2 * kWork, 2 * kSteps, kCopies / 2, kCopies, c.workBudget, c.stepBudget);
-        EXPECT_FALSE(projection.PassEnded()) << c.what;
     }
 }
