@@ -846,7 +846,9 @@ TEST(ProgramReplay, ASignalDuringTheDelayEndsTheWait)
 
 // A handoff's page is its workbook's one layout, solved at the target clearance alone; a raise of one
 // of its rows after the handoff is solved the same way (no relaxed search, whose solves would cost
-// several times the handoff's own), starts from the layout shown and places no fewer copies.
+// several times the handoff's own), starts from the layout shown and places no fewer copies. The page
+// left drums over, so the layout shown, kept with the new drum tried in its free space, is the answer
+// without a solve from nothing, and its note says so.
 TEST(ProgramReplay, ARaiseAfterAHandoffSolvesItsTargetAloneAndPlacesNoFewer)
 {
     ProgramRig rig;
@@ -855,9 +857,12 @@ TEST(ProgramReplay, ARaiseAfterAHandoffSolvesItsTargetAloneAndPlacesNoFewer)
     const QByteArray targetOnly = R"("noteContains":"Solved at the target clearance only")";
     const QByteArray before = "{\"layoutId\":1," + targetOnly + "}";
     const QByteArray after = "{\"layoutId\":1,\"requestedCount\":14," + targetOnly + "}";
+    const QByteArray kept =
+        R"({"layoutId":1,"noteContains":"The current layout is kept and the new copy tried in its free space."})";
     WriteText(rig.Work("fx/raise.jsonl"), Step(1, "AssertLayout", before.constData())
                                               + Step(2, "SetQty", R"({"layoutId":1,"moldIndex":0,"qty":13})")
-                                              + Step(3, "AssertLayout", after.constData()));
+                                              + Step(3, "AssertLayout", after.constData())
+                                              + Step(4, "AssertLayout", kept.constData()));
     ASSERT_EQ(rig.Run({QStringLiteral("--scheduler-layout"), QStringLiteral("fx/plan.json"),
                        QStringLiteral("--replay"), QStringLiteral("fx/raise.jsonl"),
                        QStringLiteral("--replay-exit")}),
