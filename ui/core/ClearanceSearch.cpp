@@ -32,6 +32,13 @@ std::int32_t PlacedOfRow(const LayoutResult& result, std::int32_t row)
     return count;
 }
 
+// Puts `note` first among the layout's notes and at the head of its reason.
+void LeadWith(LayoutResult& result, const QString& note)
+{
+    result.notes.prepend(note);
+    result.reason = result.reason.isEmpty() ? note : note + QLatin1Char(' ') + result.reason;
+}
+
 bool PlacesFewer(const LayoutResult& result, const PlacedBefore& before)
 {
     return CountPlacements(result) < before.placed || PlacedOfRow(result, before.row) < before.placedOfRow;
@@ -179,9 +186,7 @@ void ClearanceSearch::TakeKeptFirst(const LayoutResult& answer)
             // Every copy placed: the manual search's strategy note says nothing the page needs.
             kept.notes.clear();
         } else {
-            const QString& note = before_->partialNote;
-            kept.notes.prepend(note);
-            kept.reason = kept.reason.isEmpty() ? note : note + QLatin1Char(' ') + kept.reason;
+            LeadWith(kept, before_->partialNote);
         }
         alternatives_.push_back({e, e, std::move(kept)});
         AskShown();
@@ -233,13 +238,10 @@ void ClearanceSearch::TakeShownKept(const LayoutResult& answer)
         // places the most and says why none places as many.
         chosen_ = BestOf(alternatives_, [](const ClearanceAlternative&) { return true; }).value_or(0);
         LayoutResult& result = alternatives_[chosen_].result;
-        result.notes.prepend(shown.lostNote);
-        result.reason =
-            result.reason.isEmpty() ? shown.lostNote : shown.lostNote + QLatin1Char(' ') + result.reason;
+        LeadWith(result, shown.lostNote);
         return;
     }
-    kept.notes.prepend(shown.note);
-    kept.reason = kept.reason.isEmpty() ? shown.note : shown.note + QLatin1Char(' ') + kept.reason;
+    LeadWith(kept, shown.note);
     // In clearance order behind the target; a relaxed alternative at no higher clearance that places
     // no more than the kept layout is no choice beside it.
     const Length c = shown.clearance;
@@ -300,8 +302,7 @@ void ClearanceSearch::TakeKept(const LayoutResult& answer)
     if (PlacesFewer(kept, before)
         || (!PlacesFewer(first, before) && CountPlacements(kept) <= CountPlacements(first)))
         return;
-    kept.notes.prepend(before.note);
-    kept.reason = kept.reason.isEmpty() ? before.note : before.note + QLatin1Char(' ') + kept.reason;
+    LeadWith(kept, before.note);
     alternatives_.front() = ClearanceAlternative{e, e, std::move(kept)};
     // A relaxed alternative is offered only while it places more than the first.
     const LayoutResult& shown = alternatives_.front().result;
