@@ -8,6 +8,8 @@
 namespace {
 
 thread_local SearchMemo* t_searchMemo = nullptr;
+thread_local const std::atomic<std::size_t>* t_firstRunning = nullptr;
+thread_local std::size_t t_memoRank = 0;
 
 // The list with every mold index passed through the map into `out`; false, with `out` untouched,
 // when one has no counterpart.
@@ -64,6 +66,24 @@ bool FindOwnOrEarlier(const SearchMemo& memo, ListMemo<Figures, Outcome> SearchM
 }
 
 }  // namespace
+
+bool MemoRoomWhole()
+{
+    return t_firstRunning == nullptr || t_firstRunning->load(std::memory_order_relaxed) >= t_memoRank;
+}
+
+MemoRoomScope::MemoRoomScope(const std::atomic<std::size_t>* firstRunning, std::size_t rank)
+    : previousFirst_(t_firstRunning), previousRank_(t_memoRank)
+{
+    t_firstRunning = firstRunning;
+    t_memoRank = rank;
+}
+
+MemoRoomScope::~MemoRoomScope()
+{
+    t_firstRunning = previousFirst_;
+    t_memoRank = previousRank_;
+}
 
 // Instance names only tell copies apart for the user; no step of a search reads them.
 bool SameMoldForSearch(const MoldRecord& a, const MoldRecord& b)

@@ -19,6 +19,29 @@
 #include <unordered_set>
 #include <vector>
 
+// Whether the attempt running on this thread may fill its memo to the whole bound: one that started
+// after another still running on the same memo fills it only to half. So a later attempt of a
+// search spread over threads (often dropped once the earlier ones spend the budget) does not leave
+// the earlier one without room for the outcomes it meets again, as alone it would have had: on a
+// raise of 892 copies two attempts ran at once, and the first worked out half as many grid columns
+// again as on one core.
+bool MemoRoomWhole();
+
+// For the attempts of a spread search, while one runs on this thread.
+class MemoRoomScope {
+public:
+    // firstRunning: the place of the first attempt still running on the memo (or a larger value
+    // when none is); rank: this attempt's place in the order the attempts start.
+    MemoRoomScope(const std::atomic<std::size_t>* firstRunning, std::size_t rank);
+    ~MemoRoomScope();
+    MemoRoomScope(const MemoRoomScope&) = delete;
+    MemoRoomScope& operator=(const MemoRoomScope&) = delete;
+
+private:
+    const std::atomic<std::size_t>* previousFirst_;
+    std::size_t previousRank_;
+};
+
 // Outcomes of a step that reads nothing but a placement list, a few figures (Figures: equality
 // comparable, with a Mix(std::uint64_t&) member adding them to a hash) and what stays fixed for
 // one search on one arm copy (the molds, the arm, the clearance). A list met again takes the
@@ -132,8 +155,11 @@ public:
         h *= 1099511628211ull;
     }
 
+    // The copies its lists hold at most (some 20 MB): the first attempt running on it may fill it
+    // to the bound, a later one only to half (see MemoRoomWhole).
+    static constexpr std::size_t kMaxHeldCopies = 1 << 19;
+
 private:
-    static constexpr std::size_t kMaxHeldCopies = 1 << 18;
     static constexpr std::size_t kShards = 64;
 
     struct Entry {
@@ -177,7 +203,8 @@ private:
     void Keep(Shard& shard, std::uint64_t hash, const Figures& figures,
               std::span<const PlacedMold> placements, const Outcome& outcome)
     {
-        if (held_.load(std::memory_order_relaxed) + placements.size() > kMaxHeldCopies)
+        const std::size_t bound = MemoRoomWhole() ? kMaxHeldCopies : kMaxHeldCopies / 2;
+        if (held_.load(std::memory_order_relaxed) + placements.size() > bound)
             return;
         // The entry before its index: an index never names an entry that failed to be made.
         shard.entries.push_back({figures, {placements.begin(), placements.end()}, outcome});

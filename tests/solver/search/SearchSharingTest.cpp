@@ -369,3 +369,49 @@ TEST(SearchSharing, AStepClaimedOnOneThreadIsWorkedOutThereOnly)
         }
     }
 }
+
+// The memo's room on a search spread over threads: an attempt that started after one still running
+// keeps outcomes only to half the bound, so the earlier one (whose count decides whether the later
+// ones run at all) still finds room for what it meets again. The first running, and an attempt
+// running alone, fill it to the whole bound.
+TEST(SearchSharing, AnAttemptStartedAfterOneStillRunningLeavesItHalfTheMemo)
+{
+    using Memo = ListMemo<NoFigures, int>;
+    constexpr std::size_t kCopies = Memo::kMaxHeldCopies / 4;
+    const auto list = [](int tag) {
+        std::vector<PlacedMold> l(kCopies, At(0, 0, 0));
+        l.front().moldIndex = tag;
+        return l;
+    };
+    struct Case {
+        const char* name;
+        bool spread;
+        std::size_t firstRunning;
+        std::size_t rank;
+        int kept;  // of six lists of a quarter each
+    };
+    const Case cases[] = {
+        {"alone", false, 0, 0, 4},
+        {"the first running", true, 3, 3, 4},
+        {"after one still running", true, 2, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Memo memo;
+        const std::atomic<std::size_t> first{c.firstRunning};
+        const std::unique_ptr<MemoRoomScope> room =
+            c.spread ? std::make_unique<MemoRoomScope>(&first, c.rank) : nullptr;
+        for (int i = 0; i < 6; ++i)
+            memo.Add({}, list(i), i);
+        int kept = 0;
+        for (int i = 0; i < 6; ++i) {
+            int out = -1;
+            if (memo.Find({}, list(i), out)) {
+                EXPECT_EQ(out, i);
+                ++kept;
+            }
+        }
+        EXPECT_EQ(kept, c.kept);
+    }
+    EXPECT_TRUE(MemoRoomWhole());  // the scopes have ended
+}
