@@ -67,9 +67,9 @@ bool FindOwnOrEarlier(const SearchMemo& memo, ListMemo<Figures, Outcome> SearchM
 
 }  // namespace
 
-bool MemoRoomWhole()
+bool MemoRoomDoubled()
 {
-    return t_firstRunning == nullptr || t_firstRunning->load(std::memory_order_relaxed) >= t_memoRank;
+    return t_firstRunning != nullptr && t_firstRunning->load(std::memory_order_relaxed) >= t_memoRank;
 }
 
 MemoRoomScope::MemoRoomScope(const std::atomic<std::size_t>* firstRunning, std::size_t rank)

@@ -19,13 +19,13 @@
 #include <unordered_set>
 #include <vector>
 
-// Whether the attempt running on this thread may fill its memo to the whole bound: one that started
-// after another still running on the same memo fills it only to half. So a later attempt of a
-// search spread over threads (often dropped once the earlier ones spend the budget) does not leave
-// the earlier one without room for the outcomes it meets again, as alone it would have had: on a
-// raise of 892 copies two attempts ran at once, and the first worked out half as many grid columns
-// again as on one core.
-bool MemoRoomWhole();
+// Whether the attempt running on this thread is the first still running of a spread search on its
+// memo: it may then fill the memo to twice the bound. The attempts running at once fill one memo
+// together, and without that the later ones (often dropped once the earlier ones spend the budget)
+// leave the first no room for the outcomes it meets again, as alone it would have had: on a raise
+// of 892 copies two attempts ran at once on 8 cores, and the first worked out half as many grid
+// columns again as on one. An attempt running alone, or after another, keeps to the bound.
+bool MemoRoomDoubled();
 
 // For the attempts of a spread search, while one runs on this thread.
 class MemoRoomScope {
@@ -155,9 +155,9 @@ public:
         h *= 1099511628211ull;
     }
 
-    // The copies its lists hold at most (some 20 MB): the first attempt running on it may fill it
-    // to the bound, a later one only to half (see MemoRoomWhole).
-    static constexpr std::size_t kMaxHeldCopies = 1 << 19;
+    // The copies its lists hold at most (some 10 MB), twice that for the first attempt running on
+    // it of a spread search (see MemoRoomDoubled).
+    static constexpr std::size_t kMaxHeldCopies = 1 << 18;
 
 private:
     static constexpr std::size_t kShards = 64;
@@ -203,7 +203,7 @@ private:
     void Keep(Shard& shard, std::uint64_t hash, const Figures& figures,
               std::span<const PlacedMold> placements, const Outcome& outcome)
     {
-        const std::size_t bound = MemoRoomWhole() ? kMaxHeldCopies : kMaxHeldCopies / 2;
+        const std::size_t bound = MemoRoomDoubled() ? 2 * kMaxHeldCopies : kMaxHeldCopies;
         if (held_.load(std::memory_order_relaxed) + placements.size() > bound)
             return;
         // The entry before its index: an index never names an entry that failed to be made.

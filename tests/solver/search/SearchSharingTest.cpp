@@ -370,14 +370,14 @@ TEST(SearchSharing, AStepClaimedOnOneThreadIsWorkedOutThereOnly)
     }
 }
 
-// The memo's room on a search spread over threads: an attempt that started after one still running
-// keeps outcomes only to half the bound, so the earlier one (whose count decides whether the later
-// ones run at all) still finds room for what it meets again. The first running, and an attempt
-// running alone, fill it to the whole bound.
-TEST(SearchSharing, AnAttemptStartedAfterOneStillRunningLeavesItHalfTheMemo)
+// The memo's room on a search spread over threads: the first attempt still running on it may fill
+// it to twice the bound, so the later ones running beside it (whose count never decides whether it
+// runs) do not take the room it would have had alone. A later attempt, and one running alone, keep
+// to the bound.
+TEST(SearchSharing, TheFirstAttemptRunningOnAMemoHasRoomBesideTheLaterOnes)
 {
     using Memo = ListMemo<NoFigures, int>;
-    constexpr std::size_t kCopies = Memo::kMaxHeldCopies / 4;
+    constexpr std::size_t kCopies = Memo::kMaxHeldCopies / 2;
     const auto list = [](int tag) {
         std::vector<PlacedMold> l(kCopies, At(0, 0, 0));
         l.front().moldIndex = tag;
@@ -388,10 +388,10 @@ TEST(SearchSharing, AnAttemptStartedAfterOneStillRunningLeavesItHalfTheMemo)
         bool spread;
         std::size_t firstRunning;
         std::size_t rank;
-        int kept;  // of six lists of a quarter each
+        int kept;  // of six lists of half the bound each
     };
     const Case cases[] = {
-        {"alone", false, 0, 0, 4},
+        {"alone", false, 0, 0, 2},
         {"the first running", true, 3, 3, 4},
         {"after one still running", true, 2, 3, 2},
     };
@@ -413,5 +413,5 @@ TEST(SearchSharing, AnAttemptStartedAfterOneStillRunningLeavesItHalfTheMemo)
         }
         EXPECT_EQ(kept, c.kept);
     }
-    EXPECT_TRUE(MemoRoomWhole());  // the scopes have ended
+    EXPECT_FALSE(MemoRoomDoubled());  // the scopes have ended
 }
