@@ -832,6 +832,12 @@ constexpr std::size_t kScreenFrom = 4096;
 // Nor is a list whose loop, at the pace of this thread's last loops alone, would end sooner than
 // this: sparse copies settle a candidate in about 0.1 us, crowded ones take four times that.
 constexpr std::chrono::nanoseconds kScreenWorth = std::chrono::microseconds(1000);
+// While this many hands wait (the last attempts of a search on many cores, each running alone),
+// shorter lists are screened too: there the hands have nothing else to do, and the loops of a
+// crowded arm's attempt are mostly a few hundred microseconds each.
+constexpr std::int32_t kManyHands = 3;
+constexpr std::size_t kScreenFromManyHands = 1024;
+constexpr std::chrono::nanoseconds kScreenWorthManyHands = std::chrono::microseconds(250);
 // Every so many lists worth screening one runs alone, so the pace follows the list as it grows.
 constexpr std::uint32_t kScreenPaceEvery = 64;
 // A list wakes one waiting hand for so many of its pieces: a piece takes tens of microseconds, about
@@ -842,14 +848,15 @@ constexpr std::size_t kPiecesPerHand = 4;
 // ChooseUncounted). Only decides whether a list is shared, never what is chosen.
 class LoopPace {
 public:
-    // Whether a list of that many candidates is worth sharing with the hands now.
-    bool WorthSharing(std::size_t candidates)
+    // Whether a list of that many candidates is worth sharing with the hands now, its loop alone
+    // taking at least `worth`.
+    bool WorthSharing(std::size_t candidates, std::chrono::nanoseconds worth)
     {
         if (g_shareEveryLongLoop.load(std::memory_order_relaxed) > 0)
             return true;
         if (nsPerCandidate_ <= 0.0 || ++sinceAlone_ % kScreenPaceEvery == 0)
             return false;
-        return nsPerCandidate_ * static_cast<double>(candidates) >= static_cast<double>(kScreenWorth.count());
+        return nsPerCandidate_ * static_cast<double>(candidates) >= static_cast<double>(worth.count());
     }
     void RanAlone(std::size_t candidates, std::chrono::nanoseconds took)
     {
@@ -1042,10 +1049,13 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
     const ListScan& scan = search.Scan();
     CountPlacementSteps(static_cast<std::int64_t>(candidates.size()));
     SpareHands* hands = CurrentSpareHands();
-    if (hands && candidates.size() >= kScreenFrom && hands->AnyWaiting()
-        && t_loopPace.WorthSharing(candidates.size())) {
+    const std::int32_t waiting = hands ? hands->Waiting() : 0;
+    const bool manyHands = waiting >= kManyHands;
+    const std::size_t shareFrom = manyHands ? kScreenFromManyHands : kScreenFrom;
+    if (waiting > 0 && candidates.size() >= shareFrom
+        && t_loopPace.WorthSharing(candidates.size(), manyHands ? kScreenWorthManyHands : kScreenWorth)) {
         OfferScreened(best, candidates, scan, *hands);
-    } else if (candidates.size() >= kScreenFrom) {
+    } else if (candidates.size() >= kScreenFromManyHands) {
         const auto start = std::chrono::steady_clock::now();
         OfferInTurn(best, candidates, scan);
         t_loopPace.RanAlone(candidates.size(), std::chrono::steady_clock::now() - start);

@@ -49,7 +49,9 @@ public:
     // comes. At most `wanted` of the hands waiting are woken for it.
     void Share(const std::function<void()>& help, const std::function<void()>& own, std::size_t wanted);
     // Whether a hand waits now: only then is a loop worth sharing.
-    bool AnyWaiting() const { return waiting_.load(std::memory_order_relaxed) > 0; }
+    bool AnyWaiting() const { return Waiting() > 0; }
+    // How many hands wait now.
+    std::int32_t Waiting() const { return std::max(waiting_.load(std::memory_order_relaxed), 0); }
 
     // Works on a shared loop until it has no items left, or else waits until a loop is shared,
     // Wake is called after Epoch() gave `epoch`, or `wait` passes.
