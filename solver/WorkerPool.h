@@ -7,6 +7,7 @@
 
 #include "model/CoreBudget.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
