@@ -1049,7 +1049,8 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
     const ListScan& scan = search.Scan();
     CountPlacementSteps(static_cast<std::int64_t>(candidates.size()));
     SpareHands* hands = CurrentSpareHands();
-    const std::int32_t waiting = hands ? hands->Waiting() : 0;
+    // Read only for a list long enough to share: the count sits on a line the waiting threads write.
+    const std::int32_t waiting = hands && candidates.size() >= kScreenFromManyHands ? hands->Waiting() : 0;
     const bool manyHands = waiting >= kManyHands;
     const std::size_t shareFrom = manyHands ? kScreenFromManyHands : kScreenFrom;
     if (waiting > 0 && candidates.size() >= shareFrom

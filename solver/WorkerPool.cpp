@@ -56,7 +56,7 @@ void SpareHands::Share(const std::function<void()>& help, const std::function<vo
         const std::lock_guard lock(mutex_);
         loops_.push_back(loop);
     }
-    if (wanted >= static_cast<std::size_t>(std::max(waiting_.load(std::memory_order_relaxed), 0))) {
+    if (wanted >= static_cast<std::size_t>(Waiting())) {
         changed_.notify_all();
     } else {
         for (std::size_t i = 0; i < wanted; ++i)
