@@ -240,6 +240,20 @@ void OfferScored(BestCandidate& best, PlacementCandidate& candidate, const Scori
     ScoreAndOffer(best, candidate, scoring);
 }
 
+// OfferScored with the bound worked out before, perhaps on another thread, in `boundSteps` steps:
+// the same steps are counted and the same candidates scored.
+void OfferScoredWithBound(BestCandidate& best, PlacementCandidate& candidate, const Scoring& scoring,
+                          const ScoreBound& bound, std::int64_t boundSteps)
+{
+    CountPlacementSteps(1);
+    if (best.Found() && BoundsFirst(scoring)) {
+        CountPlacementSteps(boundSteps);
+        if (bound.bounds && bound.value < best.Best().score)
+            return;
+    }
+    ScoreAndOffer(best, candidate, scoring);
+}
+
 // One way round of the entry's footprint.
 struct Orientation {
     Length a = 0;  // along x
@@ -321,6 +335,17 @@ double UntouchedSegmentBound(const Scoring& scoring, const PlacementCandidate& s
     return 0.9 * rMost + 0.6 * g + kAbsolute;
 }
 
+// One offer of a grid column, bounded before the walk reaches it: a position some copy may touch,
+// scored on its own, or a segment of untouched positions [from, until), scored once the bound of the
+// whole segment may still win. Neither bound reads the walk so far.
+struct ColumnOffer {
+    std::size_t from = 0;
+    std::size_t until = 0;
+    bool segment = false;
+    ScoreBound bound;  // a segment's always bounds
+    std::int64_t boundSteps = 0;  // of working out a position's bound
+};
+
 // One column of the grid walk: the copies near it, sorted into the runs of its positions that they
 // surely block, may block and may touch, and which of those they may block they do block. None of
 // it reads the walk so far, so any thread may work it out ahead of the column's turn (see
@@ -338,6 +363,7 @@ struct GridColumn {
     std::vector<Run> touched;  // positions a copy may touch
     std::vector<std::size_t> touching;  // the copies that may touch a position of the column
     std::vector<std::uint8_t> blocked;  // by position from f0: 1 where a copy that may block it does
+    std::vector<ColumnOffer> offers;  // what the column offers, in the order it offers it
 };
 
 // What one orientation's walk reads for every column: the grid's rows and the footprint tried.
@@ -484,6 +510,58 @@ void MarkBlocked(GridColumn& column, const GridWalk& walk, std::span<const Lengt
         });
 }
 
+// Lists what the column offers, in the order the walk offers it, with each bound worked out: a
+// touched position as the walk reaches it, and the untouched ones in segments of at most 16, which a
+// touched or blocked position, a surely blocked run or the column's end closes. A position's bound
+// counts its steps only when the walk's turn takes it up (OfferScoredWithBound), so they are taken
+// back here.
+void ListColumnOffers(GridColumn& column, const GridWalk& walk, std::span<const Length> ys,
+                      PlacementCandidate candidate)
+{
+    constexpr std::size_t kSegment = 16;
+    const bool boundsFirst = BoundsFirst(walk.scoring);
+    const bool segmentBounds = !walk.context.placements.empty();
+    column.offers.clear();
+    ColumnOffer pending;
+    pending.segment = true;
+    const auto closePending = [&] {
+        if (pending.until == pending.from)
+            return;
+        if (segmentBounds)
+            pending.bound = {true, UntouchedSegmentBound(walk.scoring, candidate, column.x, ys[pending.from],
+                                                         ys[pending.until - 1], column.touching)};
+        column.offers.push_back(pending);
+        pending.from = pending.until;
+    };
+    WalkColumn(
+        column, closePending, [](std::size_t) {},
+        [&](std::size_t i, bool mayBlock, bool touched) {
+            if (mayBlock && column.blocked[i - column.f0] != 0)
+                return;
+            if (touched) {
+                ColumnOffer offer;
+                offer.from = i;
+                offer.until = i + 1;
+                if (boundsFirst) {
+                    candidate.y = ys[i];
+                    const std::int64_t before = t_placementSteps;
+                    offer.bound = BoundBeforeScoring(candidate, walk.scoring);
+                    offer.boundSteps = t_placementSteps - before;
+                    t_placementSteps = before;
+                }
+                column.offers.push_back(offer);
+                return;
+            }
+            if (pending.until > pending.from
+                && (pending.until != i || pending.until - pending.from == kSegment))
+                closePending();
+            if (pending.until == pending.from)
+                pending.from = pending.until = i;
+            ++pending.until;
+        });
+    closePending();
+}
+
 // While one lives, the calling thread works out a piece of a search that may be another thread's:
 // at that search's clearance whatever its own (the exact pair test reads the running one), and
 // with the steps it counts meanwhile taken back at the end, for the search's own thread to count.
@@ -523,52 +601,29 @@ void PrepareColumn(GridColumn& column, const GridWalk& walk, const Orientation& 
         GatherColumnCopies(column, walk, g);
         candidate.x = x;
         MarkBlocked(column, walk, g.ys, candidate);
+        ListColumnOffers(column, walk, g.ys, candidate);
     }
     column.steps = work.Steps();
 }
 
-// Offers the column's positions that no copy blocks: a touched one scored on its own, and the
-// untouched ones a few at a time, once the bound of their segment may still win.
+// Offers the column's positions that no copy blocks, as ListColumnOffers listed them: a segment's
+// positions only once its bound may still win.
 void OfferColumn(BestCandidate& best, const GridWalk& walk, const GridColumn& column,
                  std::span<const Length> ys, PlacementCandidate& candidate)
 {
-    const std::span<const PlacedMold> placements = walk.context.placements;
-    constexpr std::size_t kSegment = 16;
-    std::size_t pendingFrom = 0;
-    std::size_t pendingCount = 0;
-    const auto offerPending = [&] {
-        if (pendingCount == 0)
-            return;
-        const std::size_t until = pendingFrom + pendingCount;
-        pendingCount = 0;
-        if (best.Found() && !placements.empty()
-            && UntouchedSegmentBound(walk.scoring, candidate, column.x, ys[pendingFrom], ys[until - 1],
-                                     column.touching)
-                   < best.Best().score)
-            return;
-        for (std::size_t j = pendingFrom; j < until; ++j) {
+    for (const ColumnOffer& offer : column.offers) {
+        if (!offer.segment) {
+            candidate.y = ys[offer.from];
+            OfferScoredWithBound(best, candidate, walk.scoring, offer.bound, offer.boundSteps);
+            continue;
+        }
+        if (best.Found() && offer.bound.bounds && offer.bound.value < best.Best().score)
+            continue;
+        for (std::size_t j = offer.from; j < offer.until; ++j) {
             candidate.y = ys[j];
             OfferScored(best, candidate, walk.scoring);
         }
-    };
-    WalkColumn(
-        column, offerPending, [](std::size_t) {},
-        [&](std::size_t i, bool mayBlock, bool touched) {
-            if (mayBlock && column.blocked[i - column.f0] != 0)
-                return;
-            if (touched) {
-                candidate.y = ys[i];
-                OfferScored(best, candidate, walk.scoring);
-                return;
-            }
-            // Untouched: joins the pending segment, which a touched or blocked position ends.
-            if (pendingCount > 0 && (pendingFrom + pendingCount != i || pendingCount == kSegment))
-                offerPending();
-            if (pendingCount == 0)
-                pendingFrom = i;
-            ++pendingCount;
-        });
-    offerPending();
+    }
 }
 
 // Takes the column's turn in the walk: counts the steps of working it out, then offers it.
@@ -918,13 +973,8 @@ public:
                 blocker_ = s.blocker;
                 break;
             case Screen::Clear:
-                CountPlacementSteps(s.scanSteps + 1);
-                if (best_.Found() && BoundsFirst(scan_.scoring)) {
-                    CountPlacementSteps(s.boundSteps);
-                    if (s.bound.bounds && s.bound.value < best_.Best().score)
-                        break;
-                }
-                ScoreAndOffer(best_, candidate, scan_.scoring);
+                CountPlacementSteps(s.scanSteps);
+                OfferScoredWithBound(best_, candidate, scan_.scoring, s.bound, s.boundSteps);
                 break;
             }
         }
