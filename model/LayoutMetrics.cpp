@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -23,33 +24,69 @@ void AddPlacements(const std::vector<PlacedMold>& list, std::span<std::int32_t> 
     }
 }
 
-// Smallest gap of one spider's list, pairs in list order; false when it has fewer than two copies.
+// Calls visit(i, j) for the pairs of the list whose gap may not exceed bound() millimetres (bound
+// may fall as the pairs are visited), each pair once. A pair's gap is never less than its distance
+// along x less both half-widths, so a sweep by each copy's left end stops for a copy at the first
+// one whose left end lies beyond its right end by more than the bound: on a crowded spider each
+// copy meets only its neighbours along x instead of the whole list.
+template <class Bound, class Visit>
+void ForPairsWithin(const std::vector<PlacedMold>& list, Bound bound, Visit visit)
+{
+    struct Span {
+        double left = 0.0;
+        double right = 0.0;
+        std::size_t index = 0;
+    };
+    std::vector<Span> spans(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const double x = LengthToMillimetres(list[i].x);
+        const double half = LengthToMillimetres(list[i].width) / 2.0;
+        spans[i] = {x - half, x + half, i};
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+        return a.left < b.left || (a.left == b.left && a.index < b.index);
+    });
+    for (std::size_t a = 0; a + 1 < spans.size(); ++a) {
+        for (std::size_t b = a + 1; b < spans.size(); ++b) {
+            const double apart = spans[b].left - spans[a].right;
+            // Far above the rounding of the gap itself, which works the same figures out otherwise.
+            const double slack = 1e-3 + 1e-9 * (std::fabs(spans[b].left) + std::fabs(spans[a].right));
+            if (apart > bound() + slack)
+                break;
+            visit(std::min(spans[a].index, spans[b].index), std::max(spans[a].index, spans[b].index));
+        }
+    }
+}
+
+// Smallest gap of one spider's list; false when it has fewer than two copies.
 bool SmallestGapOf(const std::vector<PlacedMold>& list, Length& smallest)
 {
     if (list.size() < 2)
         return false;
     bool first = true;
-    for (std::size_t i = 0; i + 1 < list.size(); ++i) {
-        for (std::size_t j = i + 1; j < list.size(); ++j) {
+    Length best = 0;
+    ForPairsWithin(
+        list, [&] { return first ? std::numeric_limits<double>::infinity() : LengthToMillimetres(best); },
+        [&](std::size_t i, std::size_t j) {
             const Length gap = FootprintGap(list[i], list[j]);
-            if (first || gap < smallest) {
-                smallest = gap;
+            if (first || gap < best) {
+                best = gap;
                 first = false;
             }
-        }
-    }
+        });
+    smallest = best;
     return true;
 }
 
 std::int32_t CountPairsBelow(const std::vector<PlacedMold>& list, Length limit)
 {
     std::int32_t count = 0;
-    for (std::size_t i = 0; i + 1 < list.size(); ++i) {
-        for (std::size_t j = i + 1; j < list.size(); ++j) {
+    ForPairsWithin(
+        list, [limit] { return LengthToMillimetres(limit); },
+        [&](std::size_t i, std::size_t j) {
             if (FootprintGap(list[i], list[j]) < limit && count < INT32_MAX)
                 ++count;
-        }
-    }
+        });
     return count;
 }
 

@@ -1,10 +1,15 @@
 #include "model/LayoutMetrics.h"
+#include "model/FootprintPair.h"
 #include "model/PlacementRules.h"
 #include "tests/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numbers>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -116,6 +121,63 @@ TEST(SmallestPlacementGap, SpidersAreMeasuredApart)
     EXPECT_EQ(SmallestPlacementGap(r, 1), 300000);  // the upper copy alone is not compared
     LayoutResult empty;
     EXPECT_EQ(SmallestPlacementGap(empty, 1234), 1234);
+}
+
+// The smallest gap and the pairs closer than the target are found without comparing every pair;
+// they must be those of every pair, on crowded lists of boxes and circles, overlapping ones, wide
+// boxes among tiny copies, and figures far out or of negative width from a damaged workbook.
+TEST(UpdateClearanceStats, SmallestGapAndRelaxedPairsAsEveryPairGivesThem)
+{
+    struct Draw {
+        const char* what;
+        Length spread;  // coordinates within +-spread
+        Length smallest;  // extents from smallest to largest
+        Length largest;
+        int count;
+        bool damaged;  // some copies far out or with a negative width
+    };
+    const Draw draws[] = {
+        {"crowded tiny copies", 300'000, 1'000, 12'000, 400, false},
+        {"wide boxes among tiny copies", 3'000'000, 1'000, 1'500'000, 300, false},
+        {"sparse", 5'000'000, 10'000, 200'000, 120, false},
+        {"damaged", 3'000'000, 1'000, 600'000, 150, true},
+    };
+    std::mt19937 rng(7);
+    for (const Draw& d : draws) {
+        for (int round = 0; round < 6; ++round) {
+            std::uniform_int_distribution<Length> at(-d.spread, d.spread);
+            std::uniform_int_distribution<Length> extent(d.smallest, d.largest);
+            std::vector<PlacedMold> list;
+            for (int k = 0; k < d.count; ++k) {
+                PlacedMold p = (rng() % 3 == 0) ? modeltest::Circle(0, at(rng), at(rng), extent(rng))
+                                                : Rect(0, at(rng), at(rng), extent(rng), extent(rng));
+                if (d.damaged && rng() % 10 == 0)
+                    p.x = (rng() % 2 ? 1 : -1) * (std::numeric_limits<Length>::max() / 3);
+                if (d.damaged && rng() % 10 == 0)
+                    p.width = -p.width;
+                list.push_back(p);
+            }
+            const Length target = extent(rng) / 4;
+            Length smallest = 0;
+            std::int32_t closer = 0;
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                for (std::size_t j = i + 1; j < list.size(); ++j) {
+                    const Length gap = FootprintGap(list[i], list[j]);
+                    smallest = (i == 0 && j == 1) ? gap : std::min(smallest, gap);
+                    closer += gap < target ? 1 : 0;
+                }
+            }
+            LayoutResult r;
+            r.upperPlacements = list;
+            SCOPED_TRACE(std::string(d.what) + ", round " + std::to_string(round));
+            EXPECT_EQ(SmallestPlacementGap(r, 1), smallest);
+            UpdateClearanceStats(r, 0, target, 0);
+            EXPECT_EQ(r.relaxedPairCount, closer);
+            if (d.spread <= 300'000) {
+                EXPECT_GT(closer, 0);  // else the count compared nothing
+            }
+        }
+    }
 }
 
 TEST(MeasureLayoutResult, WorkedExampleStraightArm)
