@@ -49,7 +49,8 @@ void ForPairsWithin(const std::vector<PlacedMold>& list, Bound bound, Visit visi
     for (std::size_t a = 0; a + 1 < spans.size(); ++a) {
         for (std::size_t b = a + 1; b < spans.size(); ++b) {
             const double apart = spans[b].left - spans[a].right;
-            // Far above the rounding of the gap itself, which works the same figures out otherwise.
+            // Far above the rounding between this bound and the gap, which adds the same figures in
+            // another order.
             const double slack = 1e-3 + 1e-9 * (std::fabs(spans[b].left) + std::fabs(spans[a].right));
             if (apart > bound() + slack)
                 break;
