@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <system_error>
 #include <vector>
 #include <utility>
 
@@ -143,11 +144,9 @@ WorkerPool& WorkerPool::Shared()
     return pool;
 }
 
-WorkerPool::WorkerPool(std::size_t threads)
+WorkerPool::WorkerPool(std::size_t threads) : most_(threads)
 {
     threads_.reserve(threads);
-    for (std::size_t t = 0; t < threads; ++t)
-        threads_.emplace_back([this](const std::stop_token& stop) { Serve(stop); });
 }
 
 WorkerPool::~WorkerPool()
@@ -163,8 +162,24 @@ void WorkerPool::Post(std::function<void()> task)
     {
         const std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));
+        if (tasks_.size() > idle_ && threads_.size() < most_) {
+            try {
+                threads_.emplace_back([this](const std::stop_token& stop) { Serve(stop); });
+            } catch (const std::system_error&) {
+                if (threads_.empty()) {  // nobody would ever take it
+                    tasks_.pop_back();
+                    throw;
+                }
+            }
+        }
     }
     ready_.notify_one();
+}
+
+std::size_t WorkerPool::Started()
+{
+    const std::lock_guard lock(mutex_);
+    return threads_.size();
 }
 
 void WorkerPool::RunWithHelpers(std::size_t helpers, const std::function<void()>& work)
@@ -193,7 +208,9 @@ void WorkerPool::Serve(const std::stop_token& stop)
         std::function<void()> task;
         {
             std::unique_lock lock(mutex_);
+            ++idle_;
             ready_.wait(lock, stop, [this] { return !tasks_.empty(); });
+            --idle_;
             if (stop.stop_requested())
                 return;
             task = std::move(tasks_.front());

@@ -93,11 +93,13 @@ private:
 };
 
 // Threads kept for the searches that spread their attempts, so that a spread search starts no
-// thread of its own: starting one costs a few hundred microseconds on a busy machine.
+// thread of its own: starting one costs a few hundred microseconds on a busy machine. A thread is
+// started when a task finds none idle, up to the pool's size: a run pays for the threads its work
+// used, not for every core (on a virtual machine each thread the process holds makes its memory
+// changes dearer).
 class WorkerPool {
 public:
-    // SolverPoolThreads() threads, started on first use; throws std::system_error when the
-    // machine gives no thread.
+    // At most SolverPoolThreads() threads.
     static WorkerPool& Shared();
 
     explicit WorkerPool(std::size_t threads);
@@ -105,8 +107,11 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // Runs task on a pool thread once one is free; never waits. A task must not throw.
+    // Runs task on a pool thread once one is free; never waits. A task must not throw. Throws
+    // std::system_error, the task not taken, when the pool has no thread and the machine gives none.
     void Post(std::function<void()> task);
+    // How many threads the pool has started so far.
+    std::size_t Started();
 
     // Runs `work` on the calling thread and on up to `helpers` pool threads that come free before
     // it ends; returns once every thread that took part has left it. `work` must take its items
@@ -121,4 +126,6 @@ private:
     std::condition_variable_any ready_;
     std::deque<std::function<void()>> tasks_;
     std::vector<std::jthread> threads_;
+    std::size_t most_ = 0;
+    std::size_t idle_ = 0;  // threads waiting for a task
 };

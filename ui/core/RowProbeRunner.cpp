@@ -35,9 +35,23 @@ void RowProbeRunner::SetWorkerCount(unsigned count)
         return;
     StopWorkers();
     workerCount_ = count;
-    if (!batches_.empty())
-        for (unsigned i = 0; i < workerCount_; ++i)
-            workers_.emplace_back([this](std::stop_token stop) { WorkerLoop(stop); });
+    StartWorkers();
+}
+
+// Up to the count, and no more than there are probes not yet taken: a page of a few rows starts no
+// threads that would only wait (on a virtual machine each thread the process holds makes its memory
+// changes dearer).
+void RowProbeRunner::StartWorkers()
+{
+    std::size_t untaken = 0;
+    {
+        std::lock_guard lock(mutex_);
+        for (const std::shared_ptr<Batch>& batch : batches_)
+            untaken += batch->fits.size() - std::min(batch->nextProbe, batch->fits.size());
+    }
+    const std::size_t wanted = std::min<std::size_t>(workerCount_, untaken);
+    while (workers_.size() < wanted)
+        workers_.emplace_back([this](std::stop_token stop) { WorkerLoop(stop); });
 }
 
 void RowProbeRunner::SetDelivery(IWindowThreadDelivery* delivery)
@@ -81,9 +95,7 @@ void RowProbeRunner::Queue(const std::shared_ptr<Batch>& batch)
         std::lock_guard lock(mutex_);
         batches_.push_back(batch);
     }
-    if (workers_.empty())
-        for (unsigned i = 0; i < workerCount_; ++i)
-            workers_.emplace_back([this](std::stop_token stop) { WorkerLoop(stop); });
+    StartWorkers();
     workAvailable_.notify_all();
 }
 

@@ -78,6 +78,7 @@ private:
     // Window thread: the batch's answer, when it is still the page's batch.
     void Deliver(const std::shared_ptr<Batch>& batch);
     void StopWorkers();
+    void StartWorkers();
 
     SolveMemo& memo_;
     const IPageSolver& solver_;

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
-#include <system_error>
 
 namespace {
 
@@ -285,16 +284,9 @@ std::vector<LayoutResult> SolveMemo::SolveAll(const IPageSolver& solver,
             results[i] = Solve(solver, calls[i]);
     };
     // The solver's pool helps; the calls' own searches may spread over it too, which cannot wait
-    // on these helpers: the calling thread takes every call no pool thread has taken.
-    WorkerPool* pool = nullptr;
-    try {
-        pool = &WorkerPool::Shared();
-    } catch (const std::system_error&) {  // no thread to be had: one after another
-    }
-    if (pool)
-        pool->RunWithHelpers(workers - 1, work);  // returns once every helper has left the results
-    else
-        work();
+    // on these helpers: the calling thread takes every call no pool thread has taken (all of them
+    // when the machine gives no thread).
+    WorkerPool::Shared().RunWithHelpers(workers - 1, work);  // returns once every helper has left
     return results;
 }
 
