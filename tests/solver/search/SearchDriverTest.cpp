@@ -851,6 +851,35 @@ TEST(WorkerPool, RunsEveryTaskAndGoesWhileTasksWait)
     EXPECT_EQ(ran.load(), 50);
 }
 
+// A thread is started only when a task finds none idle, and never more than the pool's size.
+TEST(WorkerPool, StartsAThreadOnlyWhenNoneIsIdle)
+{
+    {
+        WorkerPool pool(3);
+        EXPECT_EQ(pool.Started(), 0u);
+        for (int round = 0; round < 5; ++round) {  // one task at a time: the first thread takes each
+            std::latch done(1);
+            pool.Post([&] { done.count_down(); });
+            done.wait();
+            // The thread may not yet be back waiting: the next round gives it the time.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_EQ(pool.Started(), 1u);
+    }
+    std::latch release(1);
+    std::atomic<int> running{0};
+    WorkerPool pool(3);  // goes first, joining its threads
+    for (int i = 0; i < 6; ++i)
+        pool.Post([&] {
+            ++running;
+            release.wait();
+        });
+    while (running.load() < 3)  // three tasks hold the three threads, three wait
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(pool.Started(), 3u);
+    release.count_down();
+}
+
 // Work spread from a pool task over the same pool, whose one thread that task holds: the helpers
 // queue behind it, so the calling thread does every item, once, and nothing waits for them. With
 // free threads the helpers take part; either way the call returns only once none is inside.
