@@ -133,13 +133,26 @@ void MainController::FormShow()
 
 void MainController::FormDestroy()
 {
+    CloseDown(SaveBack::Yes);
+}
+
+void MainController::EndSessionForExit()
+{
+    CloseDown(SaveBack::No);
+}
+
+void MainController::CloseDown(SaveBack saveBack)
+{
     if (destroyed_)
         return;
     destroyed_ = true;
     seams_.view.SetAnimationTimerActive(false);
+    // Nobody is left to see their marks: probes not yet started never start, and the program's end
+    // does not wait for threads started only to be stopped.
     for (const LayoutPage& page : pages_)
-        pipeline_.ForgetPage(page.layoutId);  // nobody is left to see their marks
-    SaveSchedulerLayoutBack();
+        pipeline_.ForgetPage(page.layoutId);
+    if (saveBack == SaveBack::Yes)
+        SaveSchedulerLayoutBack();
     seams_.session.EndSession(state_, pages_, ActiveLayoutId(),
                               hooks_.masterdataState ? hooks_.masterdataState(*this) : QString());
 }
@@ -170,16 +183,6 @@ bool MainController::RefreshWaitsForRowMarks() const
     // A replay goes on with the marks final, as it always has. A handoff's page, built before the
     // replay starts, is saved without waiting for them: its probes run once the window shows.
     return state_.ReplayMode && (state_.ReplayStarted || !state_.SchedulerMode);
-}
-
-void MainController::EndSessionForExit()
-{
-    if (destroyed_)
-        return;
-    destroyed_ = true;
-    seams_.view.SetAnimationTimerActive(false);
-    seams_.session.EndSession(state_, pages_, ActiveLayoutId(),
-                              hooks_.masterdataState ? hooks_.masterdataState(*this) : QString());
 }
 
 void MainController::SetAnimationTimer(bool active)

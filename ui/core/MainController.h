@@ -345,6 +345,9 @@ public:
     }
 
 private:
+    enum class SaveBack : std::uint8_t { Yes, No };
+    // The window's end or the program's: the pages' probes dropped and the session ended, once.
+    void CloseDown(SaveBack saveBack);
     // Releases every copy held in a 2D pane as its button's release would, logging its MoveRect.
     void ReleaseHeldCopies();
     LayoutPage* MutablePage(std::int32_t layoutId) { return pages_.FindMutable(layoutId); }

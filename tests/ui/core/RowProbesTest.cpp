@@ -178,6 +178,28 @@ TEST(RowProbes, AnAnswerArrivingAfterANewerEditIsDiscarded)
     EXPECT_EQ(rig.ShownFits(), kThreeFit);
 }
 
+TEST(RowProbes, TheProgramsEndStartsNoProbeOfItsPages)
+{
+    // A replay that ends the program: the blank page's probes, still waiting for the window to
+    // paint, would otherwise start threads only for the program's end to stop them.
+    struct PaintHeld : QueuedDelivery {
+        void AfterPaint(std::function<void()> call) override { Deliver(std::move(call)); }
+    } held;  // outlives the rig's probe workers
+    ProbeRig rig(2);
+    rig.controller.Pipeline().Probes().SetProbeDelivery(&held);
+    rig.solver.answer = [](PageSolveKind, const PageSolveInput& input) { return UpTo(3, input); };
+    rig.Start();
+    ASSERT_TRUE(rig.controller.Pipeline().Probes().RowMarksPending(1));
+    ASSERT_EQ(held.Waiting(), 1u);
+
+    rig.controller.EndSessionForExit();
+    EXPECT_FALSE(rig.controller.Pipeline().Probes().RowMarksPending(1));
+    held.RunArrived();  // the paint the probes waited for
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(rig.CallsAsking(1), 0u);
+    EXPECT_EQ(held.Waiting(), 0u);
+}
+
 TEST(RowProbes, StartUpShowsItsPageBeforeAnyProbeAndAReplayRefreshWaitsForTheMarks)
 {
     ProbeRig rig(0);
