@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -178,26 +180,34 @@ TEST(RowProbes, AnAnswerArrivingAfterANewerEditIsDiscarded)
     EXPECT_EQ(rig.ShownFits(), kThreeFit);
 }
 
-TEST(RowProbes, TheProgramsEndStartsNoProbeOfItsPages)
+TEST(RowProbes, NoWayOfEndingStartsAProbeOfItsPages)
 {
-    // A replay that ends the program: the blank page's probes, still waiting for the window to
-    // paint, would otherwise start threads only for the program's end to stop them.
-    struct PaintHeld : QueuedDelivery {
-        void AfterPaint(std::function<void()> call) override { Deliver(std::move(call)); }
-    } held;  // outlives the rig's probe workers
-    ProbeRig rig(2);
-    rig.controller.Pipeline().Probes().SetProbeDelivery(&held);
-    rig.solver.answer = [](PageSolveKind, const PageSolveInput& input) { return UpTo(3, input); };
-    rig.Start();
-    ASSERT_TRUE(rig.controller.Pipeline().Probes().RowMarksPending(1));
-    ASSERT_EQ(held.Waiting(), 1u);
+    // The blank page's probes still wait for the window to paint when the program ends: they would
+    // otherwise start threads only for the end to stop them.
+    const std::vector<std::pair<const char*, std::function<void(MainController&)>>> ends{
+        {"the window closed", [](MainController& c) { c.FormDestroy(); }},
+        {"a replay ending the program", [](MainController& c) { c.EndSessionForExit(); }},
+        {"a termination signal", [](MainController& c) { c.EndOnTerminationSignal(); }},
+    };
+    for (const auto& [name, end] : ends) {
+        SCOPED_TRACE(name);
+        struct PaintHeld : QueuedDelivery {
+            void AfterPaint(std::function<void()> call) override { Deliver(std::move(call)); }
+        } held;  // outlives the rig's probe workers
+        ProbeRig rig(2);
+        rig.controller.Pipeline().Probes().SetProbeDelivery(&held);
+        rig.solver.answer = [](PageSolveKind, const PageSolveInput& input) { return UpTo(3, input); };
+        rig.Start();
+        ASSERT_TRUE(rig.controller.Pipeline().Probes().RowMarksPending(1));
+        ASSERT_EQ(held.Waiting(), 1u);
 
-    rig.controller.EndSessionForExit();
-    EXPECT_FALSE(rig.controller.Pipeline().Probes().RowMarksPending(1));
-    held.RunArrived();  // the paint the probes waited for
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(rig.CallsAsking(1), 0u);
-    EXPECT_EQ(held.Waiting(), 0u);
+        end(rig.controller);
+        EXPECT_FALSE(rig.controller.Pipeline().Probes().RowMarksPending(1));
+        held.RunArrived();  // the paint the probes waited for
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(rig.CallsAsking(1), 0u);
+        EXPECT_EQ(held.Waiting(), 0u);
+    }
 }
 
 TEST(RowProbes, StartUpShowsItsPageBeforeAnyProbeAndAReplayRefreshWaitsForTheMarks)
