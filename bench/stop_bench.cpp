@@ -90,7 +90,8 @@ std::vector<Case> Cases()
         {"marks_999_distinct", Handoff(Molds(999, 1, 20, 1), 4000, 5), marks},
         // Pages near the largest whose rows are still probed: the settle's own time.
         {"marks_30_distinct", Handoff(Molds(30, 1, 100, 4), 2600, 20), marks},
-        {"marks_160x20mm", Handoff(Molds(2, 80, 20, 3), 2600, 5), marks},
+        {"marks_160x20mm", Handoff(Molds(2, 80, 20, 3), 2600, 5),
+         Step(1, "AssertLayout", "{\"layoutId\":1,\"oneMoreFitsRows\":[0,1]}")},  // both rows take one more
         {"marks_60_distinct", Handoff(Molds(60, 1, 100, 4), 2600, 20), marks},
         // The handoff's solve itself.
         {"solve_999_distinct", Handoff(Molds(999, 1, 20, 1), 4000, 0), marks},
