@@ -75,6 +75,15 @@ std::string Repeat(int count, const std::string& op, const std::string& args)
     return text;
 }
 
+// The marks check of a page each of whose `rows` takes one copy more.
+std::string AllRowsTakeOneMore(int rows)
+{
+    std::string list;
+    for (int row = 0; row < rows; ++row)
+        list += (row == 0 ? "" : ",") + std::to_string(row);
+    return Step(1, "AssertLayout", "{\"layoutId\":1,\"oneMoreFitsRows\":[" + list + "]}");
+}
+
 std::vector<Case> Cases()
 {
     const std::string marks = Step(1, "AssertLayout", "{\"layoutId\":1,\"oneMoreFitsRows\":[]}");
@@ -89,9 +98,8 @@ std::vector<Case> Cases()
         {"marks_999x3mm", Handoff(Molds(1, 999, 3, 0), 1800, 5), marks},
         {"marks_999_distinct", Handoff(Molds(999, 1, 20, 1), 4000, 5), marks},
         // Pages near the largest whose rows are still probed: the settle's own time.
-        {"marks_30_distinct", Handoff(Molds(30, 1, 100, 4), 2600, 20), marks},
-        {"marks_160x20mm", Handoff(Molds(2, 80, 20, 3), 2600, 5),
-         Step(1, "AssertLayout", "{\"layoutId\":1,\"oneMoreFitsRows\":[0,1]}")},  // both rows take one more
+        {"marks_30_distinct", Handoff(Molds(30, 1, 100, 4), 2600, 20), AllRowsTakeOneMore(30)},
+        {"marks_160x20mm", Handoff(Molds(2, 80, 20, 3), 2600, 5), AllRowsTakeOneMore(2)},
         {"marks_60_distinct", Handoff(Molds(60, 1, 100, 4), 2600, 20), marks},
         // The handoff's solve itself.
         {"solve_999_distinct", Handoff(Molds(999, 1, 20, 1), 4000, 0), marks},
