@@ -182,6 +182,12 @@ std::size_t WorkerPool::Started()
     return threads_.size();
 }
 
+std::size_t WorkerPool::Idle()
+{
+    const std::lock_guard lock(mutex_);
+    return idle_;
+}
+
 void WorkerPool::RunWithHelpers(std::size_t helpers, const std::function<void()>& work)
 {
     const auto gate = std::make_shared<SpreadGate>();

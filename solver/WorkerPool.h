@@ -110,8 +110,9 @@ public:
     // Runs task on a pool thread once one is free; never waits. A task must not throw. Throws
     // std::system_error, the task not taken, when the pool has no thread and the machine gives none.
     void Post(std::function<void()> task);
-    // How many threads the pool has started so far.
+    // How many threads the pool has started so far, and how many of them wait for a task now.
     std::size_t Started();
+    std::size_t Idle();
 
     // Runs `work` on the calling thread and on up to `helpers` pool threads that come free before
     // it ends; returns once every thread that took part has left it. `work` must take its items

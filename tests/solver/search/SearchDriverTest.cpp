@@ -861,8 +861,9 @@ TEST(WorkerPool, StartsAThreadOnlyWhenNoneIsIdle)
             std::latch done(1);
             pool.Post([&] { done.count_down(); });
             done.wait();
-            // The thread may not yet be back waiting: the next round gives it the time.
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // Until the thread is back waiting, however slowly the machine runs it.
+            while (pool.Idle() < pool.Started())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_EQ(pool.Started(), 1u);
     }
