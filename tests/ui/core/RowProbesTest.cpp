@@ -1,7 +1,7 @@
 // The row probes on worker threads: the page shows its layout first, the marks follow through the
-// delivery seam, a newer edit drops or discards older probes, and whatever must see final marks
-// (a replay) waits for them; the shown page's probes go before another page's. The memory keeps
-// enough states of a plant-size page.
+// delivery seam, a newer edit drops or discards older probes, and whatever must see final marks (a
+// replay) waits for them; the shown page's probes go before another page's, and no way of ending
+// the program starts one. The memory keeps enough states of a plant-size page.
 
 #include "tests/ui/support/UiTestDoubles.h"
 #include "ui/core/PageSolver.h"
