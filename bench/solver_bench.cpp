@@ -18,6 +18,7 @@
 #include "model/Records.h"
 #include "model/SolveOptions.h"
 #include "model/SolverContext.h"
+#include "platform/HeapReuse.h"
 #include "solver/HandoffCase.h"
 #include "solver/LayoutRequest.h"
 #include "solver/SearchDriver.h"
@@ -609,6 +610,8 @@ int RunSuite(const std::string& only)
 
 int main(int argc, char** argv)
 {
+    // As the program does: the processor time measured is the program's.
+    platform::KeepFreedHeapForReuse();
     // <case.json> [--runs N | --probes [both|alone|shared]] [--threads N]
     //   | --suite [--only <case name>] [--threads N]
     const bool suite = argc >= 2 && std::string(argv[1]) == "--suite";

@@ -5,6 +5,7 @@
 #include "app/Startup.h"
 #include "model/CoreBudget.h"
 #include "model/SolverContext.h"
+#include "platform/HeapReuse.h"
 #include "session/BundleSessionLog.h"
 #include "session/Replay.h"
 #include "session/SchedulerHandoff.h"
@@ -151,6 +152,7 @@ int RunProgram()
 
 int main(int argc, char** argv)
 {
+    platform::KeepFreedHeapForReuse();
     // The application object comes first: Qt needs it before any window and to show a start-up error.
     QApplication app(argc, argv);
     QThreadPool::globalInstance()->setMaxThreadCount(static_cast<int>(PanePoolThreads()));
