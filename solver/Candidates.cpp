@@ -637,13 +637,46 @@ void TakeColumn(BestCandidate& best, const GridWalk& walk, const GridColumn& col
     OfferColumn(best, walk, column, ys, candidate);
 }
 
+// Every so many loops worth sharing one runs alone, so the pace follows the loop as it grows.
+constexpr std::uint32_t kSharePaceEvery = 64;
+
+// How long this thread's loop of one kind (a candidate list, a grid walk) took per item when it last
+// ran alone. Only decides whether a loop is shared with the spare hands, never what is chosen.
+class LoopPace {
+public:
+    // Whether a loop of that many items is worth sharing with the hands now, it alone taking at
+    // least `worth`.
+    bool WorthSharing(std::size_t items, std::chrono::nanoseconds worth)
+    {
+        if (g_shareEveryLongLoop.load(std::memory_order_relaxed) > 0)
+            return true;
+        if (nsPerItem_ <= 0.0 || ++sinceAlone_ % kSharePaceEvery == 0)
+            return false;
+        return nsPerItem_ * static_cast<double>(items) >= static_cast<double>(worth.count());
+    }
+    void RanAlone(std::size_t items, std::chrono::nanoseconds took)
+    {
+        const double pace = static_cast<double>(took.count()) / static_cast<double>(items);
+        nsPerItem_ = nsPerItem_ <= 0.0 ? pace : 0.75 * nsPerItem_ + 0.25 * pace;
+    }
+
+private:
+    double nsPerItem_ = 0.0;
+    std::uint32_t sinceAlone_ = 0;
+};
+
+thread_local LoopPace t_loopPace;  // candidate lists, per candidate
+thread_local LoopPace t_walkPace;  // grid walks, per grid position
+
 // The columns a thread takes to work out at once when the walk is shared: a column takes a few
 // microseconds, so one at a time the threads would spend more on handing them over.
 constexpr std::size_t kColumnPiece = 16;
 // The pieces a shared walk works out ahead of its turn, at most (their columns are kept meanwhile).
 constexpr std::size_t kPiecesAhead = 32;
-// From this many columns a walk is shared with the spare hands when one waits.
+// From this many columns a walk is shared with the spare hands when one waits, and only when it
+// alone would take this long: waking the hands for a shorter one costs more than it saves.
 constexpr std::size_t kShareColumnsFrom = 4 * kColumnPiece;
+constexpr std::chrono::nanoseconds kShareWalkWorth = std::chrono::microseconds(300);
 
 std::atomic<std::int64_t> g_gridWalksShared{0};
 
@@ -778,11 +811,14 @@ void OfferGridPositions(BestCandidate& best, const GridWalk& walk, const Orienta
     SpareHands* hands = CurrentSpareHands();
     const std::size_t shareFrom =
         g_shareEveryLongLoop.load(std::memory_order_relaxed) > 0 ? kColumnPiece + 1 : kShareColumnsFrom;
-    if (hands && xs.size() >= shareFrom && hands->AnyWaiting()) {
+    const std::size_t positions = xs.size() * std::max<std::size_t>(ys.size(), 1);
+    if (hands && xs.size() >= shareFrom && hands->AnyWaiting()
+        && t_walkPace.WorthSharing(positions, kShareWalkWorth)) {
         g_gridWalksShared.fetch_add(1, std::memory_order_relaxed);
         TakeColumnsShared(best, walk, o, g, xs, candidate, *hands);
         return;
     }
+    const auto start = std::chrono::steady_clock::now();
     for (const Length x : xs) {
         if (t_placementSteps >= t_gridStepsEnd) {
             t_gridCut = true;
@@ -791,6 +827,8 @@ void OfferGridPositions(BestCandidate& best, const GridWalk& walk, const Orienta
         PrepareColumn(column, walk, o, g, candidate, x);
         TakeColumn(best, walk, column, ys, candidate);
     }
+    if (xs.size() >= shareFrom)  // a walk cut short would understate the pace
+        t_walkPace.RanAlone(positions, std::chrono::steady_clock::now() - start);
 }
 
 // Whether a copy other than the blocker blocks the candidate; the first found becomes the blocker.
@@ -893,38 +931,9 @@ constexpr std::chrono::nanoseconds kScreenWorth = std::chrono::microseconds(1000
 constexpr std::int32_t kManyHands = 3;
 constexpr std::size_t kScreenFromManyHands = 1024;
 constexpr std::chrono::nanoseconds kScreenWorthManyHands = std::chrono::microseconds(250);
-// Every so many lists worth screening one runs alone, so the pace follows the list as it grows.
-constexpr std::uint32_t kScreenPaceEvery = 64;
 // A list wakes one waiting hand for so many of its pieces: a piece takes tens of microseconds, about
 // what waking a hand takes, and every hand woken costs its wake-up whether it finds a piece or not.
 constexpr std::size_t kPiecesPerHand = 4;
-
-// How long this thread's loop over a list took per candidate when it last ran alone (see
-// ChooseUncounted). Only decides whether a list is shared, never what is chosen.
-class LoopPace {
-public:
-    // Whether a list of that many candidates is worth sharing with the hands now, its loop alone
-    // taking at least `worth`.
-    bool WorthSharing(std::size_t candidates, std::chrono::nanoseconds worth)
-    {
-        if (g_shareEveryLongLoop.load(std::memory_order_relaxed) > 0)
-            return true;
-        if (nsPerCandidate_ <= 0.0 || ++sinceAlone_ % kScreenPaceEvery == 0)
-            return false;
-        return nsPerCandidate_ * static_cast<double>(candidates) >= static_cast<double>(worth.count());
-    }
-    void RanAlone(std::size_t candidates, std::chrono::nanoseconds took)
-    {
-        const double pace = static_cast<double>(took.count()) / static_cast<double>(candidates);
-        nsPerCandidate_ = nsPerCandidate_ <= 0.0 ? pace : 0.75 * nsPerCandidate_ + 0.25 * pace;
-    }
-
-private:
-    double nsPerCandidate_ = 0.0;
-    std::uint32_t sinceAlone_ = 0;
-};
-
-thread_local LoopPace t_loopPace;
 
 // Offers a candidate the blocker does not block once it lies inside the limit and no other copy
 // blocks it.
