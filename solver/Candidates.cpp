@@ -818,7 +818,9 @@ void OfferGridPositions(BestCandidate& best, const GridWalk& walk, const Orienta
         TakeColumnsShared(best, walk, o, g, xs, candidate, *hands);
         return;
     }
-    const auto start = std::chrono::steady_clock::now();
+    // Only a walk that could have been shared is timed: the pace decides nothing else.
+    const bool timed = hands && xs.size() >= shareFrom;
+    const auto start = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     for (const Length x : xs) {
         if (t_placementSteps >= t_gridStepsEnd) {
             t_gridCut = true;
@@ -827,7 +829,7 @@ void OfferGridPositions(BestCandidate& best, const GridWalk& walk, const Orienta
         PrepareColumn(column, walk, o, g, candidate, x);
         TakeColumn(best, walk, column, ys, candidate);
     }
-    if (xs.size() >= shareFrom)  // a walk cut short would understate the pace
+    if (timed)  // a walk cut short would understate the pace
         t_walkPace.RanAlone(positions, std::chrono::steady_clock::now() - start);
 }
 
