@@ -929,10 +929,12 @@ constexpr std::size_t kScreenFrom = 4096;
 constexpr std::chrono::nanoseconds kScreenWorth = std::chrono::microseconds(1000);
 // While this many hands wait (the last attempts of a search on many cores, each running alone),
 // shorter lists are screened too: there the hands have nothing else to do, and the loops of a
-// crowded arm's attempt are mostly a few hundred microseconds each.
+// crowded arm's attempt are mostly under a few milliseconds each. Not below 600 us: waking the
+// hands takes about as long on each list, and a list of 250-600 us screened by three or more of
+// them took 1.5-2 times its loop's processor time to end only a third sooner.
 constexpr std::int32_t kManyHands = 3;
 constexpr std::size_t kScreenFromManyHands = 1024;
-constexpr std::chrono::nanoseconds kScreenWorthManyHands = std::chrono::microseconds(250);
+constexpr std::chrono::nanoseconds kScreenWorthManyHands = std::chrono::microseconds(600);
 // A list wakes one waiting hand for so many of its pieces: a piece takes tens of microseconds, about
 // what waking a hand takes, and every hand woken costs its wake-up whether it finds a piece or not.
 constexpr std::size_t kPiecesPerHand = 4;
