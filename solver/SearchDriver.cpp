@@ -15,7 +15,6 @@
 #include <cmath>
 #include <exception>
 #include <functional>
-#include <limits>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -180,19 +179,12 @@ std::int64_t Projected(std::int64_t projected, ProjectedFit fit)
 // its riser's plain ones) waits for them unstarted, and the jobs after it wait behind it.
 class SpreadBook {
 public:
-    // after[j]: the jobs, from first to before second, that end before job j starts; memoOf[j]: the
-    // memo job j shares (of `memos`); `starting` is called under the book's lock as each job is taken.
+    // after[j]: the jobs, from first to before second, that end before job j starts; `starting` is
+    // called under the book's lock as each job is taken.
     SpreadBook(const SearchInputs& in, std::vector<std::pair<std::size_t, std::size_t>> after,
-               std::vector<std::size_t> memoOf, std::size_t memos, std::function<void(std::size_t)> starting)
-        : in_(in),
-          jobs_(after.size()),
-          after_(std::move(after)),
-          memoOf_(std::move(memoOf)),
-          firstRunning_(memos),
-          starting_(std::move(starting))
+               std::function<void(std::size_t)> starting)
+        : in_(in), jobs_(after.size()), after_(std::move(after)), starting_(std::move(starting))
     {
-        for (std::atomic<std::size_t>& first : firstRunning_)
-            first.store(kNoneRunning);
         for (Job& job : jobs_) {
             job.liveWork.store(0);
             job.liveSteps.store(0);
@@ -219,7 +211,6 @@ public:
                 if (LikelySpent(j, ProjectedFit::CountsAlone))
                     g_startedOnProjection.fetch_add(1, std::memory_order_relaxed);
                 ++next_;
-                UpdateFirstRunning();
                 starting_(j);
                 return j;
             }
@@ -233,7 +224,6 @@ public:
         Job& job = jobs_[j];
         job.done = done;
         job.ended.store(true);
-        UpdateFirstRunning();
         if (!job.dropped.load()) {
             endedMost_ = std::max(endedMost_, SearchCost(done.work, done.steps));
             ++ended_;
@@ -258,8 +248,6 @@ public:
     }
 
     SpareHands& Hands() { return hands_; }
-    // The first job still running of those sharing the memo (kNoneRunning: none), for MemoRoomScope.
-    const std::atomic<std::size_t>& FirstRunning(std::size_t memo) const { return firstRunning_[memo]; }
 
     const std::atomic<bool>& Dropped(std::size_t j) const { return jobs_[j].dropped; }
     AttemptCount Done(std::size_t j) const { return jobs_[j].done; }
@@ -310,20 +298,6 @@ private:
         std::uint32_t counts = 0;  // the job's own thread's
         AttemptCostProjection projection;  // the job's own thread's
     };
-
-    static constexpr std::size_t kNoneRunning = std::numeric_limits<std::size_t>::max();
-
-    // Under the lock.
-    void UpdateFirstRunning()
-    {
-        for (std::size_t m = 0; m < firstRunning_.size(); ++m) {
-            std::size_t first = kNoneRunning;
-            for (std::size_t i = 0; i < next_ && first == kNoneRunning; ++i)
-                if (memoOf_[i] == m && !jobs_[i].ended.load())
-                    first = i;
-            firstRunning_[m].store(first, std::memory_order_relaxed);
-        }
-    }
 
     std::int64_t LiveCost(const Job& job) const
     {
@@ -442,8 +416,6 @@ private:
     const SearchInputs& in_;
     std::vector<Job> jobs_;
     std::vector<std::pair<std::size_t, std::size_t>> after_;
-    std::vector<std::size_t> memoOf_;
-    std::vector<std::atomic<std::size_t>> firstRunning_;  // by memo
     std::function<void(std::size_t)> starting_;
     std::mutex mutex_;
     std::size_t next_ = 0;
@@ -513,10 +485,7 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(
         }
         job.variant = leading[job.variant];
     };
-    std::vector<std::size_t> memoOf;
-    for (const AttemptJob& job : jobs)
-        memoOf.push_back(job.riser);
-    SpreadBook book(in, std::move(after), std::move(memoOf), risers.size(), starting);
+    SpreadBook book(in, std::move(after), starting);
     std::mutex failureMutex;
     std::exception_ptr failure;
     const auto runJob = [&](std::size_t j) {
@@ -528,7 +497,7 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(
             CurrentSolverContext().dropped = &book.Dropped(j);
             CurrentSolverContext().watch = &watch;
             SpareHandsScope hands(&book.Hands());
-            MemoRoomScope room(&book.FirstRunning(job.riser), j);
+            const MemoRoomScope room;
             SearchMemoScope memoScope(memos[job.riser]);
             struct Count {  // also when the attempt throws
                 SpreadBook& book;

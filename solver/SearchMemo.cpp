@@ -8,8 +8,7 @@
 namespace {
 
 thread_local SearchMemo* t_searchMemo = nullptr;
-thread_local const std::atomic<std::size_t>* t_firstRunning = nullptr;
-thread_local std::size_t t_memoRank = 0;
+thread_local bool t_spreadAttempt = false;
 
 // The list with every mold index passed through the map into `out`; false, with `out` untouched,
 // when one has no counterpart.
@@ -69,20 +68,17 @@ bool FindOwnOrEarlier(const SearchMemo& memo, ListMemo<Figures, Outcome> SearchM
 
 bool MemoRoomDoubled()
 {
-    return t_firstRunning != nullptr && t_firstRunning->load(std::memory_order_relaxed) >= t_memoRank;
+    return t_spreadAttempt;
 }
 
-MemoRoomScope::MemoRoomScope(const std::atomic<std::size_t>* firstRunning, std::size_t rank)
-    : previousFirst_(t_firstRunning), previousRank_(t_memoRank)
+MemoRoomScope::MemoRoomScope() : previous_(t_spreadAttempt)
 {
-    t_firstRunning = firstRunning;
-    t_memoRank = rank;
+    t_spreadAttempt = true;
 }
 
 MemoRoomScope::~MemoRoomScope()
 {
-    t_firstRunning = previousFirst_;
-    t_memoRank = previousRank_;
+    t_spreadAttempt = previous_;
 }
 
 // Instance names only tell copies apart for the user; no step of a search reads them.

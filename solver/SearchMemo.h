@@ -19,27 +19,25 @@
 #include <unordered_set>
 #include <vector>
 
-// Whether the attempt running on this thread is the first still running of a spread search on its
-// memo: it may then fill the memo to twice the bound. The attempts running at once fill one memo
-// together, and without that the later ones (often dropped once the earlier ones spend the budget)
-// leave the first no room for the outcomes it meets again, as alone it would have had: on a raise
-// of 892 copies two attempts ran at once on 8 cores, and the first worked out half as many grid
-// columns again as on one. An attempt running alone, or after another, keeps to the bound.
+// Whether the attempt running on this thread is one of a spread search: it may then fill the memo
+// to twice the bound. The attempts running at once fill one memo together, where one after another
+// each later one finds the outcomes the earlier ones left. With only the first attempt still
+// running given the room, a one-kind request of 999 copies on 8 cores worked out a third more steps
+// than on 2: its later attempts, started beside the first, found the memo full of their own
+// outcomes. The doubled room is the most a memo ever holds, as before; an attempt running alone
+// keeps to the bound.
 bool MemoRoomDoubled();
 
 // For the attempts of a spread search, while one runs on this thread.
 class MemoRoomScope {
 public:
-    // firstRunning: the place of the first attempt still running on the memo (or a larger value
-    // when none is); rank: this attempt's place in the order the attempts start.
-    MemoRoomScope(const std::atomic<std::size_t>* firstRunning, std::size_t rank);
+    MemoRoomScope();
     ~MemoRoomScope();
     MemoRoomScope(const MemoRoomScope&) = delete;
     MemoRoomScope& operator=(const MemoRoomScope&) = delete;
 
 private:
-    const std::atomic<std::size_t>* previousFirst_;
-    std::size_t previousRank_;
+    bool previous_;
 };
 
 // Outcomes of a step that reads nothing but a placement list, a few figures (Figures: equality
@@ -155,8 +153,8 @@ public:
         h *= 1099511628211ull;
     }
 
-    // The copies its lists hold at most (some 10 MB), twice that for the first attempt running on
-    // it of a spread search (see MemoRoomDoubled).
+    // The copies its lists hold at most (some 10 MB), twice that for the attempts of a spread search
+    // (see MemoRoomDoubled).
     static constexpr std::size_t kMaxHeldCopies = 1 << 18;
 
 private:

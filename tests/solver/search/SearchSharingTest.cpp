@@ -370,11 +370,10 @@ TEST(SearchSharing, AStepClaimedOnOneThreadIsWorkedOutThereOnly)
     }
 }
 
-// The memo's room on a search spread over threads: the first attempt still running on it may fill
-// it to twice the bound, so the later ones running beside it (whose count never decides whether it
-// runs) do not take the room it would have had alone. A later attempt, and one running alone, keep
-// to the bound.
-TEST(SearchSharing, TheFirstAttemptRunningOnAMemoHasRoomBesideTheLaterOnes)
+// The memo's room on a search spread over threads: its attempts may fill it to twice the bound, so
+// the later ones running beside the earlier do not take the room each would have had after them.
+// An attempt running alone keeps to the bound.
+TEST(SearchSharing, TheAttemptsOfASpreadSearchHaveRoomBesideEachOther)
 {
     using Memo = ListMemo<NoFigures, int>;
     constexpr std::size_t kCopies = Memo::kMaxHeldCopies / 2;
@@ -386,21 +385,16 @@ TEST(SearchSharing, TheFirstAttemptRunningOnAMemoHasRoomBesideTheLaterOnes)
     struct Case {
         const char* name;
         bool spread;
-        std::size_t firstRunning;
-        std::size_t rank;
         int kept;  // of six lists of half the bound each
     };
     const Case cases[] = {
-        {"alone", false, 0, 0, 2},
-        {"the first running", true, 3, 3, 4},
-        {"after one still running", true, 2, 3, 2},
+        {"alone", false, 2},
+        {"an attempt of a spread search", true, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Memo memo;
-        const std::atomic<std::size_t> first{c.firstRunning};
-        const std::unique_ptr<MemoRoomScope> room =
-            c.spread ? std::make_unique<MemoRoomScope>(&first, c.rank) : nullptr;
+        const std::unique_ptr<MemoRoomScope> room = c.spread ? std::make_unique<MemoRoomScope>() : nullptr;
         for (int i = 0; i < 6; ++i)
             memo.Add({}, list(i), i);
         int kept = 0;
