@@ -583,25 +583,98 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
     }
 }
 
-void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const ArmModel& arm,
-                   Length spiderRadius)
+namespace {
+
+// A compaction worked out once on a memo that attempts on several threads share: the first attempt
+// to meet the list claims it, and one meeting it meanwhile waits for that outcome instead of
+// working it out beside it (alike attempts started at once each compacted every list themselves).
+// Nothing in a compaction counts, so no attempt is held back (SolverThreadContext::watch) while it
+// holds a claim. The claim is let go also when the work throws.
+template <class Figures>
+class CompactionClaim {
+public:
+    using Lists = ListMemo<Figures, std::vector<PlacedMold>>;
+
+    CompactionClaim(Lists& lists, const Figures& figures, std::span<const PlacedMold> before)
+        : lists_(lists), figures_(figures), before_(before), hash_(Lists::HashOf(figures, before))
+    {}
+    ~CompactionClaim()
+    {
+        if (claimed_)
+            lists_.Settle(hash_, figures_, before_, nullptr);
+    }
+    CompactionClaim(const CompactionClaim&) = delete;
+    CompactionClaim& operator=(const CompactionClaim&) = delete;
+
+    // Whether another attempt has worked it out meanwhile, its outcome copied into `out`; otherwise
+    // this one is to work it out and Keep it.
+    bool TakenOver(bool sharedByThreads, std::vector<PlacedMold>& out)
+    {
+        if (!sharedByThreads)
+            return false;
+        claimed_ = lists_.FindOrClaim(hash_, figures_, before_, out);
+        return !claimed_;
+    }
+
+    void Keep(const std::vector<PlacedMold>& outcome)
+    {
+        if (!claimed_) {
+            lists_.Add(hash_, figures_, before_, outcome);
+            return;
+        }
+        claimed_ = false;
+        lists_.Settle(hash_, figures_, before_, &outcome);
+    }
+
+private:
+    Lists& lists_;
+    Figures figures_;
+    std::span<const PlacedMold> before_;
+    std::uint64_t hash_;
+    bool claimed_ = false;
+};
+
+void RefineSpider(SpiderState& spider, std::span<const MoldRecord> molds, const ArmModel& arm,
+                  Length spiderRadius)
 {
     const std::span<const std::int32_t> held = spider.fixedIndices;
-    // A held copy changes the outcome of the same list, so only lists without one are remembered.
-    SearchMemo* memo = held.empty() ? CurrentSearchMemo() : nullptr;
-    if (memo) {
-        if (memo->FindCompacted(spider.placements, spider.placements))
-            return;
-    }
-    std::vector<PlacedMold> before;
-    if (memo)
-        before = spider.placements;
     RefineAngularSpread(spider.placements, molds, arm, spiderRadius, held);
     RefineBalance(spider.placements, molds, arm, spiderRadius, held);
     RefineSpacing(spider.placements, molds, arm, spiderRadius, held);
     RefineBalance(spider.placements, molds, arm, spiderRadius, held);
-    if (memo)
-        memo->compacted.Add({}, before, spider.placements);
+}
+
+void RefinePair(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds, const ArmModel& arm,
+                Length spiderRadius)
+{
+    CompactSpider(upper, molds, arm, spiderRadius);
+    CompactSpider(lower, molds, arm, spiderRadius);
+    NudgeMemory memory;
+    for (int call = 0; call < 16 && !SearchStopRequested(); ++call) {
+        if (!RebalanceNudge(upper, lower, molds, arm, spiderRadius, memory))
+            break;
+    }
+}
+
+}  // namespace
+
+void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const ArmModel& arm,
+                   Length spiderRadius)
+{
+    // A held copy changes the outcome of the same list, so only lists without one are remembered.
+    SearchMemo* memo = spider.fixedIndices.empty() ? CurrentSearchMemo() : nullptr;
+    if (!memo) {
+        RefineSpider(spider, molds, arm, spiderRadius);
+        return;
+    }
+    if (memo->FindCompacted(spider.placements, spider.placements))
+        return;
+    const std::vector<PlacedMold> before = spider.placements;
+    CompactionClaim<NoFigures> claim(memo->compacted, {}, before);
+    if (claim.TakenOver(memo->sharedByThreads, spider.placements))
+        return;
+    RefineSpider(spider, molds, arm, spiderRadius);
+    claim.Keep(spider.placements);
 }
 
 void CompactSpiderPair(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds,
@@ -610,30 +683,31 @@ void CompactSpiderPair(SpiderState& upper, SpiderState& lower, std::span<const M
     // Like a single spider's, a pair with a held copy is not remembered.
     SearchMemo* memo =
         upper.fixedIndices.empty() && lower.fixedIndices.empty() ? CurrentSearchMemo() : nullptr;
+    if (!memo) {
+        RefinePair(upper, lower, molds, arm, spiderRadius);
+        return;
+    }
     const SpiderPairFigures figures{static_cast<std::int64_t>(upper.placements.size()), upper.pinnedCount,
                                     lower.pinnedCount};
-    std::vector<PlacedMold> before;
-    if (memo) {
-        before = upper.placements;
-        before.insert(before.end(), lower.placements.begin(), lower.placements.end());
-        std::vector<PlacedMold> outcome;
-        if (memo->FindCompactedPair(figures, before, outcome)) {
-            const auto split = outcome.begin() + static_cast<std::ptrdiff_t>(upper.placements.size());
-            upper.placements.assign(outcome.begin(), split);
-            lower.placements.assign(split, outcome.end());
-            return;
-        }
+    std::vector<PlacedMold> before = upper.placements;
+    before.insert(before.end(), lower.placements.begin(), lower.placements.end());
+    std::vector<PlacedMold> outcome;
+    const auto takeOutcome = [&] {
+        const auto split = outcome.begin() + static_cast<std::ptrdiff_t>(upper.placements.size());
+        upper.placements.assign(outcome.begin(), split);
+        lower.placements.assign(split, outcome.end());
+    };
+    if (memo->FindCompactedPair(figures, before, outcome)) {
+        takeOutcome();
+        return;
     }
-    CompactSpider(upper, molds, arm, spiderRadius);
-    CompactSpider(lower, molds, arm, spiderRadius);
-    NudgeMemory memory;
-    for (int call = 0; call < 16 && !SearchStopRequested(); ++call) {
-        if (!RebalanceNudge(upper, lower, molds, arm, spiderRadius, memory))
-            break;
+    CompactionClaim<SpiderPairFigures> claim(memo->compactedPairs, figures, before);
+    if (claim.TakenOver(memo->sharedByThreads, outcome)) {
+        takeOutcome();
+        return;
     }
-    if (memo) {
-        std::vector<PlacedMold> after = upper.placements;
-        after.insert(after.end(), lower.placements.begin(), lower.placements.end());
-        memo->compactedPairs.Add(figures, before, after);
-    }
+    RefinePair(upper, lower, molds, arm, spiderRadius);
+    outcome = upper.placements;
+    outcome.insert(outcome.end(), lower.placements.begin(), lower.placements.end());
+    claim.Keep(outcome);
 }

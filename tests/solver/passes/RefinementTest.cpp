@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -287,6 +290,84 @@ TEST(CompactSpiderPair, RemembersThePairWithItsSplitAndPinnedCounts)
     EXPECT_FALSE(Remembers(memo.compactedPairs, {upperCount - 1, 0, 0}, joined));
     EXPECT_FALSE(Remembers(memo.compactedPairs, {upperCount, 1, 0}, joined));
     EXPECT_FALSE(Remembers(memo.compactedPairs, {upperCount, 0, 1}, joined));
+}
+
+// On a memo attempts on several threads share, a pair another thread has claimed is waited for and
+// taken over, not worked out again beside it; the planted outcome shows which. The singles alike.
+// Where the memo is not shared the claim is not looked at.
+TEST(CompactSpiderPair, APairClaimedOnAnotherThreadIsTakenOverNotWorkedOutAgain)
+{
+    const std::vector<MoldRecord> molds{RectMold("Tank", 600, 400, 300, 45), RoundMold("Drum", 500, 600, 60),
+                                        RectMold("Cube", 300, 300, 200, 15)};
+    const ArmModel arm = PlainStraightArm(2400 * kMm);
+    const Length radius = SpiderRadiusOf(arm);
+    constexpr Length kClearance = 30000;
+    SolverContextScope scope(nullptr, kClearance);
+    SpiderState upper;
+    SpiderState lower;
+    FillPair(upper, lower, molds, std::vector<std::int32_t>{4, 4, 6}, arm);
+    SpiderState plainU = upper;
+    SpiderState plainL = lower;
+    CompactSpiderPair(plainU, plainL, molds, arm, radius);
+    std::vector<PlacedMold> joined = upper.placements;
+    joined.insert(joined.end(), lower.placements.begin(), lower.placements.end());
+    std::vector<PlacedMold> planted = joined;  // no compaction leaves the copies as they were
+    std::reverse(planted.begin(), planted.end());
+    const auto upperCount = static_cast<std::int64_t>(upper.placements.size());
+    const SpiderPairFigures figures{upperCount, 0, 0};
+    const std::uint64_t hash = decltype(SearchMemo::compactedPairs)::HashOf(figures, joined);
+
+    for (const bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "shared by threads" : "one thread's");
+        SearchMemo memo;
+        memo.sharedByThreads = shared;
+        std::vector<PlacedMold> none;
+        ASSERT_TRUE(memo.compactedPairs.FindOrClaim(hash, figures, joined, none));
+        std::atomic<bool> done{false};
+        SpiderState u = upper;
+        SpiderState l = lower;
+        std::thread other([&] {
+            SolverContextScope otherScope(nullptr, kClearance);
+            SearchMemoScope memoScope(&memo);
+            CompactSpiderPair(u, l, molds, arm, radius);
+            done = true;
+        });
+        if (shared) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_FALSE(done.load());  // waits for the claim
+        } else {
+            other.join();  // works it out meanwhile
+        }
+        memo.compactedPairs.Settle(hash, figures, joined, &planted);
+        if (other.joinable())
+            other.join();
+        std::vector<PlacedMold> got = u.placements;
+        got.insert(got.end(), l.placements.begin(), l.placements.end());
+        if (shared) {
+            EXPECT_EQ(got, planted);
+        } else {
+            EXPECT_EQ(u, plainU);
+            EXPECT_EQ(l, plainL);
+        }
+    }
+
+    // A single spider's list likewise.
+    SearchMemo memo;
+    memo.sharedByThreads = true;
+    std::vector<PlacedMold> none;
+    const std::uint64_t single = decltype(SearchMemo::compacted)::HashOf({}, upper.placements);
+    ASSERT_TRUE(memo.compacted.FindOrClaim(single, {}, upper.placements, none));
+    SpiderState u = upper;
+    std::thread other([&] {
+        SolverContextScope otherScope(nullptr, kClearance);
+        SearchMemoScope memoScope(&memo);
+        CompactSpider(u, molds, arm, radius);
+    });
+    std::vector<PlacedMold> plantedSingle = upper.placements;
+    std::reverse(plantedSingle.begin(), plantedSingle.end());
+    memo.compacted.Settle(single, {}, upper.placements, &plantedSingle);
+    other.join();
+    EXPECT_EQ(u.placements, plantedSingle);
 }
 
 // The nudge as literally described: every trial copies both states and scores them in full.
