@@ -259,19 +259,32 @@ TEST(CompactSpider, RemembersOnlyTheVeryListItCompacted)
                   StateOf({Placed(0, molds[0], 0, 300), Placed(1, molds[1], 400, -300)}, molds).placements));
 }
 
-TEST(CompactSpiderPair, RemembersThePairWithItsSplitAndPinnedCounts)
-{
-    const std::vector<MoldRecord> molds{RectMold("Tank", 600, 400, 300, 45), RoundMold("Drum", 500, 600, 60),
-                                        RectMold("Cube", 300, 300, 200, 15)};
-    const ArmModel arm = PlainStraightArm(2400 * kMm);
-    const Length radius = SpiderRadiusOf(arm);
-    SolverContextScope scope(nullptr, 30000);
+// A filled pair on a straight arm and what compacting it without a memo gives, at the clearance of
+// the thread's context.
+struct FilledPair {
+    std::vector<MoldRecord> molds{RectMold("Tank", 600, 400, 300, 45), RoundMold("Drum", 500, 600, 60),
+                                  RectMold("Cube", 300, 300, 200, 15)};
+    ArmModel arm = PlainStraightArm(2400 * kMm);
+    Length radius = SpiderRadiusOf(arm);
     SpiderState upper;
     SpiderState lower;
-    FillPair(upper, lower, molds, std::vector<std::int32_t>{4, 4, 6}, arm);
-    SpiderState plainU = upper;
-    SpiderState plainL = lower;
-    CompactSpiderPair(plainU, plainL, molds, arm, radius);
+    SpiderState plainU;
+    SpiderState plainL;
+
+    FilledPair()
+    {
+        FillPair(upper, lower, molds, std::vector<std::int32_t>{4, 4, 6}, arm);
+        plainU = upper;
+        plainL = lower;
+        CompactSpiderPair(plainU, plainL, molds, arm, radius);
+    }
+};
+
+TEST(CompactSpiderPair, RemembersThePairWithItsSplitAndPinnedCounts)
+{
+    SolverContextScope scope(nullptr, 30000);
+    const FilledPair pair;
+    const auto& [molds, arm, radius, upper, lower, plainU, plainL] = pair;
     ASSERT_NE(plainU.placements, upper.placements);
 
     SearchMemo memo;
@@ -297,18 +310,10 @@ TEST(CompactSpiderPair, RemembersThePairWithItsSplitAndPinnedCounts)
 // Where the memo is not shared the claim is not looked at.
 TEST(CompactSpiderPair, APairClaimedOnAnotherThreadIsTakenOverNotWorkedOutAgain)
 {
-    const std::vector<MoldRecord> molds{RectMold("Tank", 600, 400, 300, 45), RoundMold("Drum", 500, 600, 60),
-                                        RectMold("Cube", 300, 300, 200, 15)};
-    const ArmModel arm = PlainStraightArm(2400 * kMm);
-    const Length radius = SpiderRadiusOf(arm);
     constexpr Length kClearance = 30000;
     SolverContextScope scope(nullptr, kClearance);
-    SpiderState upper;
-    SpiderState lower;
-    FillPair(upper, lower, molds, std::vector<std::int32_t>{4, 4, 6}, arm);
-    SpiderState plainU = upper;
-    SpiderState plainL = lower;
-    CompactSpiderPair(plainU, plainL, molds, arm, radius);
+    const FilledPair pair;
+    const auto& [molds, arm, radius, upper, lower, plainU, plainL] = pair;
     std::vector<PlacedMold> joined = upper.placements;
     joined.insert(joined.end(), lower.placements.begin(), lower.placements.end());
     std::vector<PlacedMold> planted = joined;  // no compaction leaves the copies as they were
