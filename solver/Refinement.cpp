@@ -589,7 +589,8 @@ namespace {
 // to meet the list claims it, and one meeting it meanwhile waits for that outcome instead of
 // working it out beside it (alike attempts started at once each compacted every list themselves).
 // Nothing in a compaction counts, so no attempt is held back (SolverThreadContext::watch) while it
-// holds a claim. The claim is let go also when the work throws.
+// holds a claim, and a pair's claim is taken before its spiders', never after, so no two threads
+// wait for each other. The claim is let go also when the work throws.
 template <class Figures>
 class CompactionClaim {
 public:

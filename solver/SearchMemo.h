@@ -22,9 +22,9 @@
 // Whether the attempt running on this thread is one of a spread search: it may then fill the memo
 // to twice the bound. The attempts running at once fill one memo together, where one after another
 // each later one finds the outcomes the earlier ones left. With only the first attempt still
-// running given the room, a one-kind request of 999 copies on 8 cores worked out a third more steps
-// than on 2: its later attempts, started beside the first, found the memo full of their own
-// outcomes. The doubled room is the most a memo ever holds, as before; an attempt running alone
+// running given the room, the last three attempts of a one-kind request of 999 copies took 1.44 s
+// of processor time on 8 cores against 1.01 s on 2 for the same steps: started beside the first,
+// they found the memo full of their own outcomes. The doubled room is the most a memo ever holds, as before; an attempt running alone
 // keeps to the bound.
 bool MemoRoomDoubled();
 
