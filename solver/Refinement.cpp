@@ -645,8 +645,8 @@ void RefineSpider(SpiderState& spider, std::span<const MoldRecord> molds, const 
     RefineBalance(spider.placements, molds, arm, spiderRadius, held);
 }
 
-void RefinePair(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds, const ArmModel& arm,
-                Length spiderRadius)
+void RefinePair(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds,
+                const ArmModel& arm, Length spiderRadius)
 {
     CompactSpider(upper, molds, arm, spiderRadius);
     CompactSpider(lower, molds, arm, spiderRadius);
