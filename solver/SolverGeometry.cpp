@@ -408,6 +408,9 @@ double CrowdingTerm(const PlacedMold& a, const PlacedMold& b)
         return 0.0;
     const Length m = std::min(std::min(a.width, a.depth), std::min(b.width, b.depth));
     const double target = std::clamp(ScaledLengthToMillimetres(0.18, m), 60.0, kCrowdingReachMm);
+    // Likewise beyond this pair's own target, two micrometres spare for the distance's rounding.
+    if (ApartOnAnAxis(a, b, RoundMillimetres(target, OutOfRange::Clamp) + 2))
+        return 0.0;
     return std::max(target - FootprintDistanceMm(a, b), 0.0);
 }
 

@@ -296,17 +296,24 @@ inline constexpr Length kCrowdingReachUm =
     static_cast<Length>(MillimetresToMicrometres(kCrowdingReachMm)) + 1;
 static_assert(kCrowdingReachUm == 140001);
 
-// True when the footprints' bounding boxes are more than the crowding reach apart on one axis
-// (exact integer test). The free distance between the footprints is then above the largest
-// crowding target, so the pair's crowding term is exactly 0 and need not be computed.
-inline bool BeyondCrowdingReach(const PlacedMold& a, const PlacedMold& b)
+// True when the footprints' bounding boxes are at least reach micrometres apart on one axis (exact
+// integer test): the free distance between the footprints is then at least that.
+inline bool ApartOnAnAxis(const PlacedMold& a, const PlacedMold& b, Length reach)
 {
-    constexpr Length kReachTwice = 2 * kCrowdingReachUm;  // doubled to stay in whole micrometres
+    const Length reachTwice = 2 * reach;  // doubled to stay in whole micrometres
     const Length adepth = a.round ? a.width : a.depth;
     const Length bdepth = b.round ? b.width : b.depth;
     const Length dx = a.x > b.x ? a.x - b.x : b.x - a.x;
     const Length dy = a.y > b.y ? a.y - b.y : b.y - a.y;
-    return 2 * dx - (a.width + b.width) >= kReachTwice || 2 * dy - (adepth + bdepth) >= kReachTwice;
+    return 2 * dx - (a.width + b.width) >= reachTwice || 2 * dy - (adepth + bdepth) >= reachTwice;
+}
+
+// True when the footprints are the crowding reach apart on one axis. The free distance between
+// them is then above the largest crowding target, so the pair's crowding term is exactly 0 and
+// need not be computed.
+inline bool BeyondCrowdingReach(const PlacedMold& a, const PlacedMold& b)
+{
+    return ApartOnAnAxis(a, b, kCrowdingReachUm);
 }
 // With cells (of the same list, but for the skipped copy), only the rings of cells near the
 // position are measured; the distance is the same as the sweep's.

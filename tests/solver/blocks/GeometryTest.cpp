@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -449,6 +450,50 @@ TEST(SolverGeometry, CrowdingSumTable)
     };
     for (const Case& c : cases)
         EXPECT_NEAR(CrowdingSum(c.list), c.expected, 1e-9) << c.what;
+}
+
+// A pair whose boxes lie their own target or more apart on an axis is passed over before the
+// distance is worked out; around that target, and for pairs apart on both axes, the term must be
+// the distance's to the last bit. Small copies (target 60 mm) and larger ones (0.18 x 500 = 90 mm),
+// boxes and circles.
+TEST(SolverGeometry, CrowdingTermNearItsTargetIsTheDistancesToTheLastBit)
+{
+    const auto literal = [](const PlacedMold& a, const PlacedMold& b) {
+        const Length m = std::min(std::min(a.width, a.depth), std::min(b.width, b.depth));
+        const double target = std::clamp(0.18 * static_cast<double>(m) / 1000.0, 60.0, 140.0);
+        return std::max(target - FootprintDistanceMm(a, b), 0.0);
+    };
+    struct Shapes {
+        Length aSide;
+        Length bSide;
+        Length target;
+        bool aRound;
+        bool bRound;
+    };
+    const Shapes shapes[] = {{20000, 30000, 60000, false, false},  {20000, 30000, 60000, true, true},
+                             {20000, 30000, 60000, false, true},   {500000, 600000, 90000, false, false},
+                             {500000, 600000, 90000, true, false}, {500000, 500000, 90000, true, true}};
+    int terms = 0;
+    for (const Shapes& sh : shapes) {
+        const PlacedMold a = sh.aRound ? Circle(0, 0, sh.aSide) : Rect(0, 0, sh.aSide, sh.aSide + 7000);
+        const Length apart = (sh.aSide + sh.bSide) / 2 + sh.target;
+        for (const Length delta : {-2000, -3, -2, -1, 0, 1, 2, 3, 2000}) {
+            for (const Length across : {Length{0}, Length{5000}, sh.target / 2, sh.target}) {
+                const Length along = apart + delta + (sh.bRound || sh.aRound ? 0 : across / 4);
+                for (const bool onY : {false, true}) {
+                    const Length x = onY ? across : along;
+                    const Length y = onY ? along : across;
+                    const PlacedMold b = sh.bRound ? Circle(x, y, sh.bSide) : Rect(x, y, sh.bSide, sh.bSide);
+                    SCOPED_TRACE(testing::Message() << sh.aSide << (sh.aRound ? "o " : " ") << sh.bSide
+                                                    << (sh.bRound ? "o" : "") << " at " << x << "," << y);
+                    EXPECT_EQ(CrowdingTerm(a, b), literal(a, b));
+                    EXPECT_EQ(CrowdingTerm(b, a), literal(b, a));
+                    terms += literal(a, b) > 0.0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(terms, 20);  // the cases must reach inside the target, not only pass it
 }
 
 // A long list sums copy after copy (each copy's terms with the copies before it), found in cells
