@@ -44,20 +44,19 @@ constexpr Length kGreatestShift = 240000;
 constexpr double kNudgeGain = 0.2;
 
 // The floor above which a trial's score can neither lower the start score by more than 0.2 nor
-// come within 0.2 of the best score found so far: such a trial can never be chosen.
+// come within 0.2 of the best score found so far: such a trial can never be chosen. A floor summed
+// another way than the score lies within `slack` of what it bounds.
 class ChoiceBar {
 public:
-    explicit ChoiceBar(double baseScore)
-        : win_(scoring::CannotBeatAbove(baseScore, kNudgeGain)), chosen_(win_)
+    ChoiceBar(double baseScore, double slack)
+        : slack_(slack), win_(baseScore - kNudgeGain + slack), chosen_(win_)
     {}
 
-    void SetBest(double bestScore)
-    {
-        chosen_ = std::min(win_, scoring::CannotBeatAbove(bestScore + 2.0 * kNudgeGain, kNudgeGain));
-    }
+    void SetBest(double bestScore) { chosen_ = std::min(win_, bestScore + kNudgeGain + slack_); }
     bool Excludes(double floor) const { return floor > chosen_; }
 
 private:
+    double slack_;
     double win_;
     double chosen_;
 };
@@ -89,7 +88,28 @@ public:
                                                               : lower.placements[k - upper.placements.size()];
             sumX_ += (LengthToMillimetres(p.x)) * weights_[k];
             sumY_ += (LengthToMillimetres(p.y)) * weights_[k];
+            farthestMm_ = std::max(
+                {farthestMm_, std::fabs(LengthToMillimetres(p.x)), std::fabs(LengthToMillimetres(p.y))});
         }
+    }
+
+    // How far a score summed another way (the bounds below, or LowestScore plus the trial's pair
+    // terms) can lie from Score for a trial that could be chosen, one scoring no higher than
+    // baseScore. Each sum of m terms rounds by at most m ulps of its magnitude; the crowding sums
+    // have at most a term per pair and per copy, the centre of weight a product per copy, so
+    // sixteen ulps per term of the longest sum cover both ways with room. A score of hundreds of
+    // millions (tonnes apart) keeps a margin of tenths, not tens of thousands.
+    double RoundingSlack(double baseScore, Length spiderRadius) const
+    {
+        const auto pairs = [](std::size_t n) {
+            return static_cast<double>(n) * static_cast<double>(n + 1) / 2.0;
+        };
+        const double terms = std::max(pairs(upper_.placements.size()), pairs(lower_.placements.size()))
+                             + static_cast<double>(weights_.size()) + 64.0;
+        const double magnitude = std::fabs(baseScore) + scoring::kCrowding * (upperCrowding_ + lowerCrowding_)
+                                 + scoring::kPlanarOffset * (farthestMm_ + LengthToMillimetres(spiderRadius))
+                                 + 1.0;
+        return 16.0 * std::numeric_limits<double>::epsilon() * terms * magnitude;
     }
 
     // Prepares the pair terms of one spider, kept in its memory while no copy of it moves.
@@ -209,15 +229,16 @@ public:
     }
 
     // The distances along the ray (cosAngle, sinAngle), in micrometres, outside which every
-    // trial's LowestScore exceeds bar by more than the margin ChoiceBar keeps for it:
-    // trials outside need no exact bound. Rounding of trial positions (under a micrometre) and of
-    // this sum are covered by a hundredth of a millimetre; empty when lo > hi.
-    std::pair<double, double> RayWindow(double cosAngle, double sinAngle, double bar) const
+    // trial's LowestScore exceeds bar by more than the slack ChoiceBar keeps for it:
+    // trials outside need no exact bound. The slack once more covers the rounding of this sum,
+    // and a hundredth of a millimetre that of trial positions (under a micrometre); empty when
+    // lo > hi.
+    std::pair<double, double> RayWindow(double cosAngle, double sinAngle, double bar, double barSlack) const
     {
         constexpr double kAll = std::numeric_limits<double>::infinity();
         if (!(totalWeight_ > scoring::kLeastCountedWeightKg) || movedWeight_ == 0.0)
             return {-kAll, kAll};
-        const double slack = 1e-6 * (1.0 + 2.0 * std::fabs(bar) + 0.2);
+        const double slack = 2.0 * barSlack;
         const double reach = std::max((bar + slack - fixedPart_) * totalWeight_
                                           / (scoring::kPlanarOffset * std::fabs(movedWeight_)),
                                       0.0)
@@ -236,9 +257,10 @@ public:
 
     // The trial's own crowding terms, for Score. The terms are non-negative, so each sum found on
     // the way is a floor: false, the terms left unfinished, as soon as outOfReach(LowestScore(trial)
-    // + 3.2 x that sum) says the trial cannot be chosen.
+    // + 3.2 x that sum) says the trial cannot be chosen. Once all are summed, that figure is the
+    // trial's score summed another way, in `near`.
     template <class OutOfReach>
-    bool PairTerms(const PlacedMold& trial, OutOfReach outOfReach)
+    bool PairTerms(const PlacedMold& trial, OutOfReach outOfReach, double& near)
     {
         const std::vector<PlacedMold>& list = List();
         const std::size_t n = list.size();
@@ -255,6 +277,7 @@ public:
                     return false;
             }
         }
+        near = lowest + scoring::kCrowding * sum;
         return true;
     }
 
@@ -354,6 +377,7 @@ private:
     double totalWeight_ = 0.0;
     double sumX_ = 0.0;
     double sumY_ = 0.0;
+    double farthestMm_ = 0.0;
     double fixedPart_ = 0.0;
     double movedWeight_ = 0.0;
     double restX_ = 0.0;
@@ -526,6 +550,7 @@ struct NudgePair {
     double cgX;
     double cgY;
     double baseScore;
+    double slack;  // how far a score summed another way lies from the exact one
     NudgeScorer& scorer;
     SharedDirections& shared;
     BestMove& best;
@@ -728,9 +753,9 @@ private:
             std::clamp<Length>(ray.start + kGreatestShift, 0, ray.maxD));
         if (pair_.choice.Excludes(floor))
             return true;
-        ray.window =
-            pair_.scorer.RayWindow(ray.cosAlpha, ray.sinAlpha,
-                                   std::min(pair_.baseScore - kNudgeGain, pair_.best.score + kNudgeGain));
+        ray.window = pair_.scorer.RayWindow(
+            ray.cosAlpha, ray.sinAlpha, std::min(pair_.baseScore - kNudgeGain, pair_.best.score + kNudgeGain),
+            pair_.slack);
         return false;
     }
 
@@ -771,9 +796,11 @@ private:
         if (known != KnownOutcome::Valid && !IsValidTrial(copy, ray, t, d, slot))
             return;
         // Its own crowding terms may already put it out of reach.
-        if (!pair_.scorer.PairTerms(t, [&](double floor) { return OutOfReach([floor] { return floor; }); }))
+        double near = 0.0;
+        if (!pair_.scorer.PairTerms(
+                t, [&](double floor) { return OutOfReach([floor] { return floor; }); }, near))
             return;
-        Weigh(copy, t, pair_.scorer.Score(t));
+        Weigh(copy, t, near);
     }
 
     // A trial surely blocked by the copy that blocked the last one is invalid before its position
@@ -808,11 +835,15 @@ private:
     }
 
     // A trial that gains enough is kept when it beats the best clearly, or comes close to it with a
-    // better merit (roomier, nearer the centre, a shorter move, not turned).
-    void Weigh(Copy& copy, const PlacedMold& t, double s)
+    // better merit (roomier, nearer the centre, a shorter move, not turned). The exact score sums
+    // every pair term of the spider, so it is worked out only for a trial that its score summed
+    // another way (`near`, within the slack) cannot rule out.
+    void Weigh(Copy& copy, const PlacedMold& t, double near)
     {
-        const double gain = pair_.baseScore - s;
-        if (!(gain > kNudgeGain))
+        // A search that counts its work scores every trial in full first, as it always did.
+        double s = counting_ ? pair_.scorer.Score(t) : 0.0;
+        const double low = counting_ ? s : near - pair_.slack;
+        if (!(pair_.baseScore - low > kNudgeGain))
             return;
         const PlacedMold& p = copy.placed;
         if (copy.nearest < 0.0)
@@ -824,10 +855,23 @@ private:
         const double dy = LengthToMillimetres(t.y - p.y);
         const double moved = std::sqrt(dx * dx + dy * dy);
         const double turnCost = t.rotated != p.rotated ? 2.0 : 0.0;
-        const double merit = 12.0 * gain + 0.08 * (nnTrial - copy.nearest)
-                             - 0.06 * std::max(CentreDistanceMm(t) - copy.centreDistance, 0.0) - 0.01 * moved
-                             - turnCost;
+        const auto meritOf = [&](double gain) {
+            return 12.0 * gain + 0.08 * (nnTrial - copy.nearest)
+                   - 0.06 * std::max(CentreDistanceMm(t) - copy.centreDistance, 0.0) - 0.01 * moved
+                   - turnCost;
+        };
         BestMove& best = pair_.best;
+        // Each step of the merit rises with the gain, so the largest gain the margin allows bounds it.
+        if (!counting_) {
+            if (!(low + kNudgeGain < best.score)
+                && (low - best.score > kNudgeGain || !(meritOf(pair_.baseScore - low) > best.merit + 0.1)))
+                return;
+            s = pair_.scorer.Score(t);
+        }
+        const double gain = pair_.baseScore - s;
+        if (!(gain > kNudgeGain))
+            return;
+        const double merit = meritOf(gain);
         if (s + kNudgeGain < best.score
             || (std::fabs(s - best.score) <= kNudgeGain && merit > best.merit + 0.1)) {
             best.score = s;
@@ -871,10 +915,11 @@ bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const Mold
 
     BestMove best;
     best.score = baseScore;
-    ChoiceBar choice(baseScore);
     NudgeScorer scorer(upper, lower, molds, start, crowding);
+    const double slack = scorer.RoundingSlack(baseScore, spiderRadius);
+    ChoiceBar choice(baseScore, slack);
     SharedDirections shared(thetaStar);
-    NudgePair pair{molds, arm, spiderRadius, cgX, cgY, baseScore, scorer, shared, best, choice};
+    NudgePair pair{molds, arm, spiderRadius, cgX, cgY, baseScore, slack, scorer, shared, best, choice};
     SpiderNudgeSearch(SpiderSide::Upper, upper, pair, memory.upper).Run();
     SpiderNudgeSearch(SpiderSide::Lower, lower, pair, memory.lower).Run();
 

@@ -45,15 +45,6 @@ inline bool CannotBeat(double floor, double best, double gain)
     return floor > best - gain + kRoundingMargin * (1.0 + std::fabs(floor) + std::fabs(best));
 }
 
-// The least floor above which CannotBeat(floor, best, gain) holds, raised by a trillionth for the
-// rounding of the division: worked out once per best, so each bound is one comparison.
-inline double CannotBeatAbove(double best, double gain)
-{
-    const double t = best - gain + kRoundingMargin * (1.0 + std::fabs(best));
-    const double bar = t >= 0.0 ? t / (1.0 - kRoundingMargin) : t / (1.0 + kRoundingMargin);
-    return bar + 1e-12 * (1.0 + std::fabs(bar));
-}
-
 // How near the centre of weight of a list can come to the axis (mm) when one copy of weight
 // `weight` moves and the others' weighted sums (kg mm) stay: the others' moments and the total
 // weight are fixed, so the offset is |weight| x (its distance from the balance point) / total.

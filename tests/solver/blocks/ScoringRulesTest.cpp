@@ -7,25 +7,6 @@
 #include <cmath>
 #include <limits>
 
-// The bar worked out once per best score must exclude no floor the direct test would keep, and
-// sit no more than rounding above the direct test's threshold.
-TEST(ScoringRules, CannotBeatAboveAgreesWithCannotBeat)
-{
-    const double bests[] = {-1e6, -350.25, -0.3, 0.0, 0.2, 0.7, 41.5, 12345.678, 9.5e8};
-    for (const double gain : {0.2, 0.5}) {
-        for (const double best : bests) {
-            const double bar = scoring::CannotBeatAbove(best, gain);
-            const double above = std::nextafter(bar, std::numeric_limits<double>::infinity());
-            EXPECT_TRUE(scoring::CannotBeat(above, best, gain)) << best << " gain " << gain;
-            EXPECT_TRUE(scoring::CannotBeat(bar + 1e-3 * (1.0 + std::fabs(bar)), best, gain)) << best;
-            const double wellBelow = bar - 1e-9 * (1.0 + std::fabs(bar)) - 1e-9;
-            EXPECT_FALSE(scoring::CannotBeat(wellBelow, best, gain)) << best << " gain " << gain;
-            // The margin never lets the bar fall below the plain threshold.
-            EXPECT_GT(bar, best - gain) << best;
-        }
-    }
-}
-
 // The position-free terms floor the whole score: the planar offset is all they leave out.
 TEST(ScoringRules, PositionFreeScoreFloorsTheBalanceScore)
 {

@@ -482,8 +482,9 @@ TEST(RebalanceNudge, ChoosesExactlyTheMovesOfTheFullScoring)
         std::vector<std::int32_t> quantities;
         Length spiderDiameter;  // 0: the envelope-bound straight arm
     };
-    // A light set on the envelope-bound arm, and a crowded mixed set whose many near-equal moves
-    // let the best move found so far decide which trials are still worth testing.
+    // A light set on the envelope-bound arm, a crowded mixed set whose many near-equal moves let
+    // the best move found so far decide which trials are still worth testing, and small copies
+    // tonnes apart, whose scores run to hundreds of thousands while a move gains a few units.
     const MoldSet sets[] = {
         {{RectMold("A", 420, 260, 300, 80), RoundMold("R", 300, 200, 35), RectMold("B", 250, 250, 150, 20),
           RectMold("C", 600, 180, 400, 55)},
@@ -494,6 +495,10 @@ TEST(RebalanceNudge, ChoosesExactlyTheMovesOfTheFullScoring)
           RoundMold("Silo", 700, 500, 90), RectMold("Cone", 450, 350, 700, 40)},
          {4, 4, 2, 6, 2, 4},
          2400 * kMm},
+        {{RectMold("Ingot", 20, 10, 5, 99999), RectMold("Chip", 22, 12, 5, 0.8),
+          RoundMold("Bead", 15, 5, 0.6), RectMold("Slab", 25, 14, 8, 45000)},
+         {4, 10, 8, 3},
+         400 * kMm},
     };
     int moves = 0;
     for (const MoldSet& set : sets) {
