@@ -230,15 +230,16 @@ public:
 
     // The distances along the ray (cosAngle, sinAngle), in micrometres, outside which every
     // trial's LowestScore exceeds bar by more than the slack ChoiceBar keeps for it:
-    // trials outside need no exact bound. The slack once more covers the rounding of this sum,
-    // and a hundredth of a millimetre that of trial positions (under a micrometre); empty when
-    // lo > hi.
+    // trials outside need no exact bound. The window's ends round by the square of the balance
+    // point's distance, far out where a light copy balances heavy ones, so its own margin is a
+    // millionth of the bar, and never below twice that slack. Rounding of trial positions (under a
+    // micrometre) is covered by a hundredth of a millimetre; empty when lo > hi.
     std::pair<double, double> RayWindow(double cosAngle, double sinAngle, double bar, double barSlack) const
     {
         constexpr double kAll = std::numeric_limits<double>::infinity();
         if (!(totalWeight_ > scoring::kLeastCountedWeightKg) || movedWeight_ == 0.0)
             return {-kAll, kAll};
-        const double slack = 2.0 * barSlack;
+        const double slack = std::max(1e-6 * (1.0 + 2.0 * std::fabs(bar) + 0.2), 2.0 * barSlack);
         const double reach = std::max((bar + slack - fixedPart_) * totalWeight_
                                           / (scoring::kPlanarOffset * std::fabs(movedWeight_)),
                                       0.0)
