@@ -127,6 +127,8 @@ public:
         }
         terms_ = memory.terms;
         newTerms_.assign(n, 0.0);
+        summed_.assign(n, 0);
+        stamp_ = 0;
         // The spider's non-zero pair terms in pair order: most pairs stand beyond each other's reach.
         nonZero_.clear();
         for (std::size_t a = 0; a < n; ++a) {
@@ -259,24 +261,41 @@ public:
     // The trial's own crowding terms, for Score. The terms are non-negative, so each sum found on
     // the way is a floor: false, the terms left unfinished, as soon as outOfReach(LowestScore(trial)
     // + 3.2 x that sum) says the trial cannot be chosen. Once all are summed, that figure is the
-    // trial's score summed another way, in `near`.
+    // trial's score summed another way, in `near`. With cells of the list, the copies next to the
+    // trial, which hold its largest terms, are summed first: most trials are ruled out by a few.
     template <class OutOfReach>
-    bool PairTerms(const PlacedMold& trial, OutOfReach outOfReach, double& near)
+    bool PairTerms(const PlacedMold& trial, OutOfReach outOfReach, double& near, const CellIndex* cells)
     {
         const std::vector<PlacedMold>& list = List();
         const std::size_t n = list.size();
         const double lowest = LowestScore(trial);
         double sum = 0.0;
-        for (std::size_t j = 0; j < n; ++j) {
-            if (j == moved_)
-                continue;
+        const auto add = [&](std::size_t j) {
             const double term = moved_ < j ? CrowdingTerm(trial, list[j]) : CrowdingTerm(list[j], trial);
             newTerms_[j] = term;
-            if (term != 0.0) {
-                sum += term;
-                if (outOfReach(lowest + scoring::kCrowding * sum))
-                    return false;
-            }
+            if (term == 0.0)
+                return true;
+            sum += term;
+            return !outOfReach(lowest + scoring::kCrowding * sum);
+        };
+        bool nearFirst = false;
+        if (cells) {
+            NextStamp();
+            bool open = true;
+            nearFirst = cells->ForEachNear(trial.x, trial.y, [&](std::size_t j) {
+                if (open && j != moved_ && summed_[j] != stamp_) {
+                    summed_[j] = stamp_;
+                    open = add(j);
+                }
+            });
+            if (!open)
+                return false;
+        }
+        for (std::size_t j = 0; j < n; ++j) {
+            if (j == moved_ || (nearFirst && summed_[j] == stamp_))
+                continue;
+            if (!add(j))
+                return false;
         }
         near = lowest + scoring::kCrowding * sum;
         return true;
@@ -347,6 +366,14 @@ private:
         double term;
     };
 
+    void NextStamp()
+    {
+        if (++stamp_ == 0) {
+            std::fill(summed_.begin(), summed_.end(), 0);
+            stamp_ = 1;
+        }
+    }
+
     // The non-zero pair terms that do not involve the moved placement, in pair order.
     void ListRest()
     {
@@ -390,6 +417,9 @@ private:
     std::size_t moved_ = 0;
     std::span<const double> terms_;
     std::vector<double> newTerms_;
+    // The copies whose term with the trial is summed already carry the trial's stamp.
+    std::vector<std::uint32_t> summed_;
+    std::uint32_t stamp_ = 0;
     std::vector<Term> nonZero_;
     std::vector<Term> rest_;
     bool restListed_ = false;
@@ -799,7 +829,8 @@ private:
         // Its own crowding terms may already put it out of reach.
         double near = 0.0;
         if (!pair_.scorer.PairTerms(
-                t, [&](double floor) { return OutOfReach([floor] { return floor; }); }, near))
+                t, [&](double floor) { return OutOfReach([floor] { return floor; }); }, near,
+                cells_.Usable() ? &cells_ : nullptr))
             return;
         Weigh(copy, t, near);
     }
