@@ -97,8 +97,8 @@ public:
     // terms) can lie from Score for a trial that could be chosen, one scoring no higher than
     // baseScore. Each sum of m terms rounds by at most m ulps of its magnitude; the crowding sums
     // have at most a term per pair and per copy, the centre of weight a product per copy, so
-    // sixteen ulps per term of the longest sum cover both ways with room. A score of hundreds of
-    // millions (tonnes apart) keeps a margin of tenths, not tens of thousands.
+    // sixteen ulps per term of the longest sum cover both ways with room. A score in the billions
+    // (tonnes apart) on spiders of 300 copies keeps a margin under 1, not hundreds.
     double RoundingSlack(double baseScore, Length spiderRadius) const
     {
         const auto pairs = [](std::size_t n) {
