@@ -686,6 +686,24 @@ QString ResultCopyPath(const QString& replayFile)
     return info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral("_replay_result.json"));
 }
 
+// A bundle's own log replays against the masterdata its run read, whose copy is among the bundle's
+// inputs. Where this run found none (a replay started where no data folder is found), the steps
+// would run on no molds and arms at all and end in another state: the replay fails naming both.
+QString MasterdataMissingForRecord(const MainController& controller)
+{
+    const QString path = controller.Masterdata().Data().workbookPath;
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return {};
+    const QString copy = QDir(controller.State().ReplayFolder)
+                             .absoluteFilePath(QStringLiteral("inputs/") + QFileInfo(path).fileName());
+    if (!QFileInfo::exists(copy))
+        return {};
+    return QStringLiteral(
+               "Replay found no masterdata at %1; the recorded run read one (its copy: %2). Replay it "
+               "from a folder where the plant's data folder is found.")
+        .arg(path, copy);
+}
+
 }  // namespace
 
 bool ReplayStartsWithHandoff(const QString& replayFile)
@@ -730,6 +748,8 @@ bool RunReplay(MainController& controller, const ReplayEnvironment& env)
         run.outcome.message = QStringLiteral("Replay file not found: ") + file;
     } else if (!platform::CheckRegularFile(file)) {
         run.outcome.message = QStringLiteral("Replay file is not a regular file: ") + file;
+    } else if (const QString missing = MasterdataMissingForRecord(controller); !missing.isEmpty()) {
+        run.outcome.message = missing;
     } else {
         controller.Seams().session.LogReplayNote(QStringLiteral("Replay start: ") + file);
         try {

@@ -1370,6 +1370,7 @@ TEST(ProgramReplay, EveryRunKindReplaysFromItsOwnBundle)
          {"alone.xlsx"}},
     };
     QString handoffBundle;
+    QString replayBundle;
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         const int code = kind.closedByUser ? rig.RunUntilClosed(kind.args) : rig.Run(kind.args);
@@ -1382,6 +1383,8 @@ TEST(ProgramReplay, EveryRunKindReplaysFromItsOwnBundle)
         ASSERT_FALSE(recorded.isEmpty());
         if (QLatin1String(kind.name) == QLatin1String("handoff"))
             handoffBundle = bundle;
+        if (QLatin1String(kind.name) == QLatin1String("replay"))
+            replayBundle = bundle;
 
         ASSERT_EQ(rig.Run({replay, log, exit}), 0)
             << Text(bundle + QStringLiteral("/replay_log_replay_result.json")).toStdString();
@@ -1411,6 +1414,19 @@ TEST(ProgramReplay, EveryRunKindReplaysFromItsOwnBundle)
                     .toString()
                     .startsWith(QStringLiteral("Replay SchedulerLayout file was not found: ")))
         << failed.value(QStringLiteral("message")).toString().toStdString();
+
+    // Replayed from its own folder, where no data folder is found, a run that read the masterdata
+    // would run on no molds and arms: it fails, naming the masterdata it missed and the bundle's copy.
+    ASSERT_FALSE(replayBundle.isEmpty());
+    const QString plant = rig.work;
+    rig.work = replayBundle;
+    EXPECT_EQ(rig.Run({replay, replayBundle + u'/' + kReplayLogFileName, exit}), 1);
+    rig.work = plant;
+    const QString missed = JsonFile(replayBundle + QStringLiteral("/replay_log_replay_result.json"))
+                               .value(QStringLiteral("message"))
+                               .toString();
+    EXPECT_TRUE(missed.startsWith(QStringLiteral("Replay found no masterdata at "))) << missed.toStdString();
+    EXPECT_TRUE(missed.contains(QStringLiteral("/inputs/masterdata.xlsx"))) << missed.toStdString();
 }
 
 // Two programs open one handoff workbook and each types its own quantity; the first to close saves.
