@@ -14,6 +14,7 @@
 #include <iterator>
 #include <limits>
 #include <numbers>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -263,8 +264,11 @@ public:
     // + 3.2 x that sum) says the trial cannot be chosen. Once all are summed, that figure is the
     // trial's score summed another way, in `near`. With cells of the list, the copies next to the
     // trial, which hold its largest terms, are summed first: most trials are ruled out by a few.
+    // Where every copy within the trial's crowding reach lies within `rings` cells of it, the
+    // copies beyond are not visited: their terms are exactly 0.
     template <class OutOfReach>
-    bool PairTerms(const PlacedMold& trial, OutOfReach outOfReach, double& near, const CellIndex* cells)
+    bool PairTerms(const PlacedMold& trial, OutOfReach outOfReach, double& near, const CellIndex* cells,
+                   Length rings)
     {
         const std::vector<PlacedMold>& list = List();
         const std::size_t n = list.size();
@@ -279,23 +283,31 @@ public:
             return !outOfReach(lowest + scoring::kCrowding * sum);
         };
         bool nearFirst = false;
+        onlySummed_ = false;
         if (cells) {
             NextStamp();
             bool open = true;
-            nearFirst = cells->ForEachNear(trial.x, trial.y, [&](std::size_t j) {
+            const auto visit = [&](std::size_t j) {
                 if (open && j != moved_ && summed_[j] != stamp_) {
                     summed_[j] = stamp_;
                     open = add(j);
                 }
-            });
+            };
+            nearFirst = cells->ForEachNear(trial.x, trial.y, visit);
+            if (!open)
+                return false;
+            onlySummed_ = nearFirst && rings > 0
+                          && (rings == 1 || cells->ForEachInRings(trial.x, trial.y, 2, rings, visit));
             if (!open)
                 return false;
         }
-        for (std::size_t j = 0; j < n; ++j) {
-            if (j == moved_ || (nearFirst && summed_[j] == stamp_))
-                continue;
-            if (!add(j))
-                return false;
+        if (!onlySummed_) {
+            for (std::size_t j = 0; j < n; ++j) {
+                if (j == moved_ || (nearFirst && summed_[j] == stamp_))
+                    continue;
+                if (!add(j))
+                    return false;
+            }
         }
         near = lowest + scoring::kCrowding * sum;
         return true;
@@ -315,8 +327,8 @@ public:
         auto addMovedPair = [&](std::size_t key, std::size_t other) {
             while (r < rest_.size() && rest_[r].key < key)
                 crowdingHere += rest_[r++].term;
-            if (newTerms_[other] != 0.0)
-                crowdingHere += newTerms_[other];
+            if (NewTerm(other) != 0.0)
+                crowdingHere += NewTerm(other);
         };
         for (std::size_t a = 0; a < moved_; ++a)
             addMovedPair(a * n + moved_, a);
@@ -365,6 +377,9 @@ private:
         std::size_t key;
         double term;
     };
+
+    // The trial's term with copy j: 0 for a copy PairTerms did not visit, beyond the trial's reach.
+    double NewTerm(std::size_t j) const { return onlySummed_ && summed_[j] != stamp_ ? 0.0 : newTerms_[j]; }
 
     void NextStamp()
     {
@@ -420,6 +435,7 @@ private:
     // The copies whose term with the trial is summed already carry the trial's stamp.
     std::vector<std::uint32_t> summed_;
     std::uint32_t stamp_ = 0;
+    bool onlySummed_ = false;  // only the copies carrying the stamp were visited
     std::vector<Term> nonZero_;
     std::vector<Term> rest_;
     bool restListed_ = false;
@@ -450,20 +466,12 @@ public:
 
     Length MaxDistance(std::size_t direction, const PlacedMold& shape, Length limit)
     {
-        Footprint* footprint = nullptr;
-        for (Footprint& f : footprints_) {
-            if (f.width == shape.width && f.depth == shape.depth && f.round == shape.round
-                && f.limit == limit) {
-                footprint = &f;
-                break;
-            }
-        }
-        if (!footprint) {
-            footprints_.push_back({shape.width, shape.depth, shape.round, limit, {}});
-            footprint = &footprints_.back();
-            footprint->distances.fill(-1);
-        }
-        Length& d = footprint->distances[direction];
+        // Found by key: a pair of hundreds of kinds has as many footprints.
+        const auto [at, added] =
+            footprints_.try_emplace(FootprintKey{shape.width, shape.depth, shape.round, limit});
+        if (added)
+            at->second.fill(-1);
+        Length& d = at->second[direction];
         if (d < 0)
             d = MaxRadialDistanceAlong(cos_[direction], sin_[direction], shape.width, shape.depth, limit,
                                        shape.round);
@@ -471,17 +479,26 @@ public:
     }
 
 private:
-    struct Footprint {
+    struct FootprintKey {
         Length width;
         Length depth;
         bool round;
         Length limit;
-        std::array<Length, kCount> distances;
+        bool operator==(const FootprintKey&) const = default;
+    };
+    struct FootprintHash {
+        std::size_t operator()(const FootprintKey& k) const
+        {
+            std::uint64_t h = static_cast<std::uint64_t>(k.width) * 0x9E3779B97F4A7C15ULL;
+            h ^= static_cast<std::uint64_t>(k.depth) + 0x7F4A7C159E3779B9ULL + (h << 6) + (h >> 2);
+            h ^= static_cast<std::uint64_t>(k.limit) + (k.round ? 1ULL : 0ULL) + (h << 6) + (h >> 2);
+            return static_cast<std::size_t>(h);
+        }
     };
     std::array<double, kCount> angles_{};
     std::array<double, kCount> cos_{};
     std::array<double, kCount> sin_{};
-    std::vector<Footprint> footprints_;
+    std::unordered_map<FootprintKey, std::array<Length, kCount>, FootprintHash> footprints_;
 };
 
 struct BestMove {
@@ -602,8 +619,10 @@ public:
           clearanceTwice_(2 * CurrentClearanceUm())
     {
         // The list stays as it is while its copies are tried; a long one is tested cell by cell.
-        if (list_.size() >= kCellsFrom)
+        if (list_.size() >= kCellsFrom) {
             cells_ = movedTest_.NearCells(list_);
+            extent_ = LargestExtent(list_);
+        }
     }
 
     void Run()
@@ -635,6 +654,9 @@ private:
         // Its nearest neighbour only matters once a trial gains enough to be weighed.
         double nearest = -1.0;
         std::int32_t conflictHint = -1;
+        // How many rings of cells around a trial hold every copy within its crowding reach; 0 when
+        // the list is swept instead.
+        Length crowdingRings = 0;
         // The sure test against the blocking copy, for the orientation it was made for.
         SureConflictTest sureTest;
         std::int32_t sureTestHint = -1;
@@ -674,9 +696,23 @@ private:
         copy.centreDistance = CentreDistanceMm(copy.placed);
         copy.centreDistanceUm = RoundMillimetres(copy.centreDistance, OutOfRange::Zero);
         ListOrientations(copy);
+        copy.crowdingRings = CrowdingRings(copy.placed);
         copy.own = &OwnRays(copy);
         for (std::size_t b = 0; b < kBases; ++b)
             SearchBase(copy, b);
+    }
+
+    // Boxes within the reach on an axis have centres within the reach and the largest extent (both
+    // half-sides summed), so less than that many cells apart. Worth it only while the rings hold
+    // fewer cells than the list has copies.
+    Length CrowdingRings(const PlacedMold& placed) const
+    {
+        if (!cells_.Usable())
+            return 0;
+        const Length cell = cells_.Cell();
+        const Length rings = (CrowdingReachOf(placed) + extent_ + cell - 1) / cell;
+        const Length side = 2 * rings + 1;
+        return side > static_cast<Length>(list_.size()) / side ? 0 : rings;
     }
 
     // A copy that cannot come near the balance point anywhere within its limit is passed over.
@@ -830,7 +866,7 @@ private:
         double near = 0.0;
         if (!pair_.scorer.PairTerms(
                 t, [&](double floor) { return OutOfReach([floor] { return floor; }); }, near,
-                cells_.Usable() ? &cells_ : nullptr))
+                cells_.Usable() ? &cells_ : nullptr, copy.crowdingRings))
             return;
         Weigh(copy, t, near);
     }
@@ -924,6 +960,7 @@ private:
     MovedPlacementTest movedTest_;
     Length clearanceTwice_;
     CellIndex cells_;
+    Length extent_ = 0;
 };
 
 }  // namespace

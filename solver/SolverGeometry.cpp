@@ -401,17 +401,39 @@ double WeightedCentroid(std::span<const PlacedMold> placements, std::span<const 
     return std::sqrt(cx * cx + cy * cy);
 }
 
+namespace {
+
+// The free distance (mm) below which a pair whose smaller side is m crowds; it rises with m.
+double CrowdingTarget(Length m)
+{
+    return std::clamp(ScaledLengthToMillimetres(0.18, m), 60.0, kCrowdingReachMm);
+}
+
+// The target in whole micrometres, two spare for the distance's rounding.
+Length CrowdingTargetReachUm(double target)
+{
+    return RoundMillimetres(target, OutOfRange::Clamp) + 2;
+}
+
+}  // namespace
+
 double CrowdingTerm(const PlacedMold& a, const PlacedMold& b)
 {
     // Exactly 0 beyond the reach, as the distance would give.
     if (BeyondCrowdingReach(a, b))
         return 0.0;
     const Length m = std::min(std::min(a.width, a.depth), std::min(b.width, b.depth));
-    const double target = std::clamp(ScaledLengthToMillimetres(0.18, m), 60.0, kCrowdingReachMm);
-    // Likewise beyond this pair's own target, two micrometres spare for the distance's rounding.
-    if (ApartOnAnAxis(a, b, RoundMillimetres(target, OutOfRange::Clamp) + 2))
+    const double target = CrowdingTarget(m);
+    // Likewise beyond this pair's own target.
+    if (ApartOnAnAxis(a, b, CrowdingTargetReachUm(target)))
         return 0.0;
     return std::max(target - FootprintDistanceMm(a, b), 0.0);
+}
+
+Length CrowdingReachOf(const PlacedMold& p)
+{
+    // A pair's target is that of its smaller side, so no larger than p's own.
+    return std::min(CrowdingTargetReachUm(CrowdingTarget(std::min(p.width, p.depth))), kCrowdingReachUm);
 }
 
 namespace {

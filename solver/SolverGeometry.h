@@ -215,6 +215,9 @@ double WeightedCentroid(std::span<const PlacedMold> placements, std::span<const 
 // The crowding term of one pair (never negative) and the sum of the terms of every pair, in
 // list order.
 double CrowdingTerm(const PlacedMold& a, const PlacedMold& b);
+// A distance in micrometres such that p's crowding term with any copy is exactly 0 when their
+// boxes lie that far apart on an axis (ApartOnAnAxis).
+Length CrowdingReachOf(const PlacedMold& p);
 double CrowdingSum(std::span<const PlacedMold> placements);
 
 // The steps the calling thread's placement searches took: the copies they visited, in cells or in a
@@ -261,6 +264,35 @@ public:
         for (Length row = std::max<Length>(cy - 1, 0); row <= std::min(cy + 1, rows_ - 1); ++row) {
             for (Length column = std::max<Length>(cx - 1, 0); column <= std::min(cx + 1, columns_ - 1);
                  ++column) {
+                const auto c = static_cast<std::size_t>(row * columns_ + column);
+                visited += start_[c + 1] - start_[c];
+                for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k)
+                    visit(static_cast<std::size_t>(bucketed_[k]));
+            }
+        }
+        CountPlacementSteps(visited);
+        return true;
+    }
+
+    // Calls visit(index) for every copy in the cells fromRing to toRing cells around (x, y) on
+    // the farther axis, ring 0 being the point's own cell; false, visiting nothing, as ForEachNear.
+    // A copy whose centre lies less than k cells from the point on both axes is in rings 0 to k.
+    template <class Visit>
+    bool ForEachInRings(Length x, Length y, Length fromRing, Length toRing, Visit visit) const
+    {
+        if (!usable_ || x > kFar || x < -kFar || y > kFar || y < -kFar)
+            return false;
+        const Length cx = FloorDiv(x) - minX_;
+        const Length cy = FloorDiv(y) - minY_;
+        std::int64_t visited = 1;
+        for (Length row = std::max<Length>(cy - toRing, 0); row <= std::min(cy + toRing, rows_ - 1); ++row) {
+            const bool innerRow = (row > cy ? row - cy : cy - row) < fromRing;
+            for (Length column = std::max<Length>(cx - toRing, 0);
+                 column <= std::min(cx + toRing, columns_ - 1); ++column) {
+                if (innerRow && (column > cx ? column - cx : cx - column) < fromRing) {
+                    column = cx + fromRing - 1;  // past the inner rings
+                    continue;
+                }
                 const auto c = static_cast<std::size_t>(row * columns_ + column);
                 visited += start_[c + 1] - start_[c];
                 for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k)

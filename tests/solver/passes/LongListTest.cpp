@@ -35,18 +35,21 @@ struct LongLists {
         return (state >> 8) % bound;
     }
 
-    // count copies anywhere within 1100 mm of the centre, overlapping or not, leaning to one side
-    // so that the balance passes have work.
-    std::vector<PlacedMold> Scattered(std::uint32_t count)
+    // count copies anywhere within 1100 mm of the centre (or reach), overlapping or not, leaning to
+    // one side so that the balance passes have work.
+    std::vector<PlacedMold> Scattered(std::uint32_t count, std::uint32_t reach = 1100,
+                                      std::span<const MoldRecord> kinds = {})
     {
+        if (kinds.empty())
+            kinds = molds;
         std::vector<PlacedMold> list;
         for (std::uint32_t k = 0; k < count; ++k) {
-            const auto mold = static_cast<std::int32_t>(Next(static_cast<std::uint32_t>(molds.size())));
+            const auto mold = static_cast<std::int32_t>(Next(static_cast<std::uint32_t>(kinds.size())));
             const double angle = static_cast<double>(Next(3600)) * std::numbers::pi / 1800.0;
-            const double distance = static_cast<double>(Next(1100));
-            list.push_back(Placed(mold, molds[static_cast<std::size_t>(mold)],
-                                  distance * std::cos(angle) + 60.0, distance * std::sin(angle),
-                                  Next(2) == 1));
+            const double distance = static_cast<double>(Next(reach));
+            list.push_back(Placed(mold, kinds[static_cast<std::size_t>(mold)],
+                                  distance * std::cos(angle) + 60.0 * reach / 1100.0,
+                                  distance * std::sin(angle), Next(2) == 1));
         }
         return list;
     }
@@ -175,6 +178,90 @@ TEST(LongLists, PairPassesAgreeWithTheirCountedRuns)
         changed += nudged.first != upper || nudged.second != lower ? 1 : 0;
     }
     EXPECT_GE(changed, 3);  // the passes did change the pairs
+}
+
+TEST(LongLists, NudgeOnSmallCrowdedCopiesAgreesWithItsCountedRun)
+{
+    // Copies of 10-16 mm crowd each other up to 60 mm apart, several cells out: the nudge sums a
+    // trial's terms from the rings of cells within that reach only.
+    LongLists f;
+    const std::vector<MoldRecord> small{RectMold("P", 12, 8, 5, 0.5), RoundMold("D", 10, 5, 0.3),
+                                        RectMold("Q", 16, 10, 6, 0.8)};
+    const ArmModel arm = PlainStraightArm(400 * kMm);
+    const Length radius = SpiderRadiusOf(arm);
+    int changed = 0;
+    for (const Length clearance : {Length{0}, Length{30000}}) {
+        SCOPED_TRACE("clearance " + std::to_string(clearance));
+        const SpiderState upper = StateOf(f.Scattered(130, 170, small), small);
+        const SpiderState lower = StateOf(f.Scattered(125, 170, small), small);
+        const auto run = [&](bool counted) {
+            SpiderState u = upper;
+            SpiderState l = lower;
+            SearchStats stats;
+            const SolverContextScope scope(counted ? &stats : nullptr, clearance);
+            NudgeMemory memory;
+            for (int call = 0; call < 4; ++call)
+                RebalanceNudge(u, l, small, arm, radius, memory);
+            return std::pair{u, l};
+        };
+        const auto nudged = run(false);
+        EXPECT_EQ(nudged, run(true));
+        changed += nudged.first != upper || nudged.second != lower ? 1 : 0;
+    }
+    EXPECT_EQ(changed, 2);
+}
+
+TEST(LongLists, RingsOfCellsHoldTheCopiesOfTheirCells)
+{
+    LongLists f;
+    const std::vector<PlacedMold> list = f.Scattered(300, 400);
+    const auto cellOf = [](Length v, Length cell) { return v >= 0 ? v / cell : -((-v + cell - 1) / cell); };
+    for (const Length asked : {Length{1}, 15 * kMm, 40 * kMm, 333 * kMm}) {
+        const CellIndex cells(list, asked);
+        ASSERT_TRUE(cells.Usable());
+        const Length cell = cells.Cell();
+        for (int k = 0; k < 40; ++k) {
+            const double angle = static_cast<double>(f.Next(3600)) * std::numbers::pi / 1800.0;
+            const double distance = static_cast<double>(f.Next(k < 30 ? 450 : 4000));
+            const Length x = std::llround(1000.0 * distance * std::cos(angle));
+            const Length y = std::llround(1000.0 * distance * std::sin(angle));
+            for (const auto& [from, to] :
+                 {std::pair<Length, Length>{0, 0}, {0, 1}, {1, 3}, {2, 2}, {2, 6}, {4, 9}}) {
+                SCOPED_TRACE("cell " + std::to_string(cell) + " at " + std::to_string(x) + ", "
+                             + std::to_string(y) + " rings " + std::to_string(from) + "-"
+                             + std::to_string(to));
+                std::vector<int> visits(list.size(), 0);
+                ASSERT_TRUE(cells.ForEachInRings(x, y, from, to, [&](std::size_t j) { ++visits[j]; }));
+                for (std::size_t j = 0; j < list.size(); ++j) {
+                    const Length ring = std::max(std::abs(cellOf(list[j].x, cell) - cellOf(x, cell)),
+                                                 std::abs(cellOf(list[j].y, cell) - cellOf(y, cell)));
+                    ASSERT_EQ(visits[j], ring >= from && ring <= to ? 1 : 0) << "copy " << j;
+                }
+            }
+        }
+    }
+    // Every crowding term is 0 for boxes a copy's reach apart on an axis, and not just beyond it.
+    int tight = 0;
+    for (const double side : {2.0, 10.0, 200.0, 333.0, 420.0, 777.0, 900.0}) {
+        for (const double other : {5.0, 60.0, 500.0, 1200.0}) {
+            const PlacedMold a = Placed(0, RectMold("A", side, side * 0.8 + 1.0, 10, 1), 0.0, 0.0, false);
+            const Length reach = CrowdingReachOf(a);
+            for (const bool round : {false, true}) {
+                PlacedMold b =
+                    Placed(1, round ? RoundMold("B", other, 10, 1) : RectMold("B", other, other, 10, 1), 0.0,
+                           0.0, false);
+                for (const Length gap : {reach - 3, reach - 1, reach, reach + 1}) {
+                    b.x = (a.width + b.width + 1) / 2 + gap;
+                    b.y = static_cast<Length>(f.Next(40000)) - 20000;
+                    if (gap >= reach)
+                        EXPECT_EQ(CrowdingTerm(a, b), 0.0) << side << " " << other << " " << gap;
+                    else
+                        tight += CrowdingTerm(a, b) > 0.0 ? 1 : 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(tight, 20);  // the reach is the target's own, not a far bound
 }
 
 TEST(LongLists, NearestDistanceByCellsIsTheSweeps)
