@@ -264,11 +264,11 @@ public:
     // + 3.2 x that sum) says the trial cannot be chosen. Once all are summed, that figure is the
     // trial's score summed another way, in `near`. With cells of the list, the copies next to the
     // trial, which hold its largest terms, are summed first: most trials are ruled out by a few.
-    // Where every copy within the trial's crowding reach lies within `rings` cells of it, the
-    // copies beyond are not visited: their terms are exactly 0.
+    // Where every copy within the trial's crowding reach lies within `rings` cells of it in
+    // crowdingCells, the copies beyond are not visited: their terms are exactly 0.
     template <class OutOfReach>
     bool PairTerms(const PlacedMold& trial, OutOfReach outOfReach, double& near, const CellIndex* cells,
-                   Length rings)
+                   const CellIndex* crowdingCells, Length rings)
     {
         const std::vector<PlacedMold>& list = List();
         const std::size_t n = list.size();
@@ -296,8 +296,8 @@ public:
             nearFirst = cells->ForEachNear(trial.x, trial.y, visit);
             if (!open)
                 return false;
-            onlySummed_ = nearFirst && rings > 0
-                          && (rings == 1 || cells->ForEachInRings(trial.x, trial.y, 2, rings, visit));
+            onlySummed_ = nearFirst && crowdingCells && rings > 0
+                          && crowdingCells->ForEachInRings(trial.x, trial.y, 0, rings, visit);
             if (!open)
                 return false;
         }
@@ -621,7 +621,14 @@ public:
         // The list stays as it is while its copies are tried; a long one is tested cell by cell.
         if (list_.size() >= kCellsFrom) {
             cells_ = movedTest_.NearCells(list_);
-            extent_ = LargestExtent(list_);
+            // Cells a third of the longest crowding reach: a trial's terms lie within 7 x 7 of them.
+            if (cells_.Usable()) {
+                extent_ = LargestExtent(list_);
+                Length reach = 0;
+                for (const PlacedMold& p : list_)
+                    reach = std::max(reach, CrowdingReachOf(p));
+                crowdingCells_ = CellIndex(list_, (reach + extent_ + 2) / 3);
+            }
         }
     }
 
@@ -654,8 +661,8 @@ private:
         // Its nearest neighbour only matters once a trial gains enough to be weighed.
         double nearest = -1.0;
         std::int32_t conflictHint = -1;
-        // How many rings of cells around a trial hold every copy within its crowding reach; 0 when
-        // the list is swept instead.
+        // How many rings of crowding cells around a trial hold every copy within its crowding
+        // reach; 0 when the list is swept instead.
         Length crowdingRings = 0;
         // The sure test against the blocking copy, for the orientation it was made for.
         SureConflictTest sureTest;
@@ -703,16 +710,13 @@ private:
     }
 
     // Boxes within the reach on an axis have centres within the reach and the largest extent (both
-    // half-sides summed), so less than that many cells apart. Worth it only while the rings hold
-    // fewer cells than the list has copies.
+    // half-sides summed), so less than that many cells apart.
     Length CrowdingRings(const PlacedMold& placed) const
     {
-        if (!cells_.Usable())
+        if (!crowdingCells_.Usable())
             return 0;
-        const Length cell = cells_.Cell();
-        const Length rings = (CrowdingReachOf(placed) + extent_ + cell - 1) / cell;
-        const Length side = 2 * rings + 1;
-        return side > static_cast<Length>(list_.size()) / side ? 0 : rings;
+        const Length cell = crowdingCells_.Cell();
+        return (CrowdingReachOf(placed) + extent_ + cell - 1) / cell;
     }
 
     // A copy that cannot come near the balance point anywhere within its limit is passed over.
@@ -866,7 +870,7 @@ private:
         double near = 0.0;
         if (!pair_.scorer.PairTerms(
                 t, [&](double floor) { return OutOfReach([floor] { return floor; }); }, near,
-                cells_.Usable() ? &cells_ : nullptr, copy.crowdingRings))
+                cells_.Usable() ? &cells_ : nullptr, &crowdingCells_, copy.crowdingRings))
             return;
         Weigh(copy, t, near);
     }
@@ -960,6 +964,7 @@ private:
     MovedPlacementTest movedTest_;
     Length clearanceTwice_;
     CellIndex cells_;
+    CellIndex crowdingCells_;
     Length extent_ = 0;
 };
 
