@@ -840,12 +840,12 @@ bool BlockedByOthers(const PlacementCandidate& candidate, std::span<const Placed
                      const CellIndex* near, Length clearanceTwice, std::size_t& blocker)
 {
     bool blocked = false;
-    if (near && near->ForEachNear(candidate.x, candidate.y, [&](std::size_t j) {
-            if (!blocked && j != blocker
-                && FootprintsConflictQuick(placements[j], candidate, clearanceTwice)) {
-                blocker = j;
-                blocked = true;
-            }
+    if (near && near->ForEachNearUntil(candidate.x, candidate.y, [&](std::size_t j) {
+            if (j == blocker || !FootprintsConflictQuick(placements[j], candidate, clearanceTwice))
+                return false;
+            blocker = j;
+            blocked = true;
+            return true;
         }))
         return blocked;
     CountPlacementSteps(static_cast<std::int64_t>(placements.size()));

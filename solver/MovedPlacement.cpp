@@ -64,13 +64,15 @@ bool MovedPlacementTest::Valid(const PlacedMold& trial, std::span<const PlacedMo
         skippedIndex >= 0 && static_cast<std::size_t>(skippedIndex) < placements.size()
             ? static_cast<std::size_t>(skippedIndex)
             : placements.size();
-    // The first blocker in list order, as the sweep finds it.
+    // The first blocker the cells hold: any blocker serves as the next hint.
     if (cells && clearanceTwice_ >= 0
         && NearCellSize(LargestExtent(std::span(&trial, 1)), clearanceTwice_) <= cells->Cell()) {
         std::size_t first = placements.size();
-        const bool listed = cells->ForEachNear(trial.x, trial.y, [&](std::size_t j) {
-            if (j < first && j != skipped && conflicts(j))
-                first = j;
+        const bool listed = cells->ForEachNearUntil(trial.x, trial.y, [&](std::size_t j) {
+            if (j == skipped || !conflicts(j))
+                return false;
+            first = j;
+            return true;
         });
         if (listed) {
             if (first == placements.size())

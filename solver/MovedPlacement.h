@@ -26,8 +26,8 @@ bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> 
 class MovedPlacementTest {
 public:
     MovedPlacementTest();
-    // With cells (NearCells of the same list), only the copies near the trial are tested; the answer
-    // and the hint are the same as the sweep's.
+    // With cells (NearCells of the same list), only the copies near the trial are tested, until one
+    // blocks it: the answer is the sweep's, the hint a blocking copy (not always the sweep's first).
     bool Valid(const PlacedMold& trial, std::span<const PlacedMold> placements, Length radiusLimit,
                std::int32_t skippedIndex, std::int32_t* conflictHint = nullptr, bool withinRayReach = false,
                const CellIndex* cells = nullptr) const;

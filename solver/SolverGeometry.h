@@ -256,18 +256,30 @@ public:
     template <class Visit>
     bool ForEachNear(Length x, Length y, Visit visit) const
     {
+        return ForEachNearUntil(x, y, [&](std::size_t j) {
+            visit(j);
+            return false;
+        });
+    }
+
+    // The same, in the same order, until visit(index) returns true. The steps counted are those
+    // of the whole visit.
+    template <class Visit>
+    bool ForEachNearUntil(Length x, Length y, Visit visit) const
+    {
         if (!usable_ || x > kFar || x < -kFar || y > kFar || y < -kFar)
             return false;
         const Length cx = FloorDiv(x) - minX_;
         const Length cy = FloorDiv(y) - minY_;
         std::int64_t visited = 1;
+        bool stopped = false;
         for (Length row = std::max<Length>(cy - 1, 0); row <= std::min(cy + 1, rows_ - 1); ++row) {
             for (Length column = std::max<Length>(cx - 1, 0); column <= std::min(cx + 1, columns_ - 1);
                  ++column) {
                 const auto c = static_cast<std::size_t>(row * columns_ + column);
                 visited += start_[c + 1] - start_[c];
-                for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k)
-                    visit(static_cast<std::size_t>(bucketed_[k]));
+                for (std::uint32_t k = start_[c]; !stopped && k < start_[c + 1]; ++k)
+                    stopped = visit(static_cast<std::size_t>(bucketed_[k]));
             }
         }
         CountPlacementSteps(visited);
