@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -211,7 +212,7 @@ TEST(LongLists, NudgeOnSmallCrowdedCopiesAgreesWithItsCountedRun)
     EXPECT_EQ(changed, 2);
 }
 
-TEST(LongLists, RingsOfCellsHoldTheCopiesOfTheirCells)
+TEST(LongLists, CellVisitsHoldTheCopiesOfTheirCells)
 {
     LongLists f;
     const std::vector<PlacedMold> list = f.Scattered(300, 400);
@@ -237,6 +238,23 @@ TEST(LongLists, RingsOfCellsHoldTheCopiesOfTheirCells)
                                                  std::abs(cellOf(list[j].y, cell) - cellOf(y, cell)));
                     ASSERT_EQ(visits[j], ring >= from && ring <= to ? 1 : 0) << "copy " << j;
                 }
+            }
+            // A near visit stopped early lists the start of the whole one and counts its steps.
+            std::vector<std::size_t> whole;
+            std::int64_t before = t_placementSteps;
+            ASSERT_TRUE(cells.ForEachNear(x, y, [&](std::size_t j) { whole.push_back(j); }));
+            const std::int64_t wholeSteps = t_placementSteps - before;
+            for (const std::size_t stopAt : {std::size_t{0}, whole.size() / 2, whole.size()}) {
+                std::vector<std::size_t> part;
+                before = t_placementSteps;
+                ASSERT_TRUE(cells.ForEachNearUntil(x, y, [&](std::size_t j) {
+                    part.push_back(j);
+                    return part.size() > stopAt;
+                }));
+                EXPECT_EQ(t_placementSteps - before, wholeSteps);
+                const std::size_t expected = std::min(stopAt + 1, whole.size());
+                ASSERT_EQ(part.size(), expected);
+                EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin()));
             }
         }
     }
