@@ -621,7 +621,8 @@ public:
         // The list stays as it is while its copies are tried; a long one is tested cell by cell.
         if (list_.size() >= kCellsFrom) {
             cells_ = movedTest_.NearCells(list_);
-            // Cells a third of the longest crowding reach: a trial's terms lie within 7 x 7 of them.
+            // Cells a third of the longest crowding reach and the largest footprint wide: a trial's
+            // terms lie within the 7 x 7 around it.
             if (cells_.Usable()) {
                 extent_ = LargestExtent(list_);
                 Length reach = 0;
