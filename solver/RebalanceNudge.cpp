@@ -9,12 +9,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <numbers>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -484,21 +485,12 @@ private:
         Length depth;
         bool round;
         Length limit;
-        bool operator==(const FootprintKey&) const = default;
-    };
-    struct FootprintHash {
-        std::size_t operator()(const FootprintKey& k) const
-        {
-            std::uint64_t h = static_cast<std::uint64_t>(k.width) * 0x9E3779B97F4A7C15ULL;
-            h ^= static_cast<std::uint64_t>(k.depth) + 0x7F4A7C159E3779B9ULL + (h << 6) + (h >> 2);
-            h ^= static_cast<std::uint64_t>(k.limit) + (k.round ? 1ULL : 0ULL) + (h << 6) + (h >> 2);
-            return static_cast<std::size_t>(h);
-        }
+        auto operator<=>(const FootprintKey&) const = default;
     };
     std::array<double, kCount> angles_{};
     std::array<double, kCount> cos_{};
     std::array<double, kCount> sin_{};
-    std::unordered_map<FootprintKey, std::array<Length, kCount>, FootprintHash> footprints_;
+    std::map<FootprintKey, std::array<Length, kCount>> footprints_;
 };
 
 struct BestMove {

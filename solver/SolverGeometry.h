@@ -256,7 +256,7 @@ public:
     template <class Visit>
     bool ForEachNear(Length x, Length y, Visit visit) const
     {
-        return ForEachNearUntil(x, y, [&](std::size_t j) {
+        return VisitRings(x, y, 0, 1, [&](std::size_t j) {
             visit(j);
             return false;
         });
@@ -267,23 +267,7 @@ public:
     template <class Visit>
     bool ForEachNearUntil(Length x, Length y, Visit visit) const
     {
-        if (!usable_ || x > kFar || x < -kFar || y > kFar || y < -kFar)
-            return false;
-        const Length cx = FloorDiv(x) - minX_;
-        const Length cy = FloorDiv(y) - minY_;
-        std::int64_t visited = 1;
-        bool stopped = false;
-        for (Length row = std::max<Length>(cy - 1, 0); row <= std::min(cy + 1, rows_ - 1); ++row) {
-            for (Length column = std::max<Length>(cx - 1, 0); column <= std::min(cx + 1, columns_ - 1);
-                 ++column) {
-                const auto c = static_cast<std::size_t>(row * columns_ + column);
-                visited += start_[c + 1] - start_[c];
-                for (std::uint32_t k = start_[c]; !stopped && k < start_[c + 1]; ++k)
-                    stopped = visit(static_cast<std::size_t>(bucketed_[k]));
-            }
-        }
-        CountPlacementSteps(visited);
-        return true;
+        return VisitRings(x, y, 0, 1, visit);
     }
 
     // Calls visit(index) for every copy in the cells fromRing to toRing cells around (x, y) on
@@ -292,11 +276,28 @@ public:
     template <class Visit>
     bool ForEachInRings(Length x, Length y, Length fromRing, Length toRing, Visit visit) const
     {
+        return VisitRings(x, y, fromRing, toRing, [&](std::size_t j) {
+            visit(j);
+            return false;
+        });
+    }
+
+private:
+    static constexpr Length kFar = 1'000'000'000'000'000;  // 1e12 mm: no cell arithmetic near overflow
+
+    Length FloorDiv(Length v) const { return v >= 0 ? v / cell_ : -((-v + cell_ - 1) / cell_); }
+
+    // The cells of rings fromRing to toRing row by row, each cell's copies in list order, until
+    // visit(index) returns true; the steps counted are every copy of those cells and one.
+    template <class Visit>
+    bool VisitRings(Length x, Length y, Length fromRing, Length toRing, Visit visit) const
+    {
         if (!usable_ || x > kFar || x < -kFar || y > kFar || y < -kFar)
             return false;
         const Length cx = FloorDiv(x) - minX_;
         const Length cy = FloorDiv(y) - minY_;
         std::int64_t visited = 1;
+        bool stopped = false;
         for (Length row = std::max<Length>(cy - toRing, 0); row <= std::min(cy + toRing, rows_ - 1); ++row) {
             const bool innerRow = (row > cy ? row - cy : cy - row) < fromRing;
             for (Length column = std::max<Length>(cx - toRing, 0);
@@ -307,18 +308,13 @@ public:
                 }
                 const auto c = static_cast<std::size_t>(row * columns_ + column);
                 visited += start_[c + 1] - start_[c];
-                for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k)
-                    visit(static_cast<std::size_t>(bucketed_[k]));
+                for (std::uint32_t k = start_[c]; !stopped && k < start_[c + 1]; ++k)
+                    stopped = visit(static_cast<std::size_t>(bucketed_[k]));
             }
         }
         CountPlacementSteps(visited);
         return true;
     }
-
-private:
-    static constexpr Length kFar = 1'000'000'000'000'000;  // 1e12 mm: no cell arithmetic near overflow
-
-    Length FloorDiv(Length v) const { return v >= 0 ? v / cell_ : -((-v + cell_ - 1) / cell_); }
 
     bool usable_ = false;
     Length cell_ = 1;
