@@ -65,7 +65,7 @@ void EndOnTerminationSignals(THvMainForm& form)
     QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
         char byte = 0;
         [[maybe_unused]] const ssize_t n = ::read(gSignalFds[1], &byte, 1);
-        QCoreApplication::exit(form.Controller().EndOnTerminationSignal());
+        LeaveEventLoopToExit(form.Controller().EndOnTerminationSignal());
     });
 }
 

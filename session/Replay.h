@@ -93,8 +93,13 @@ struct ReplayRunWatch {
 // steps and while it waits: widgets deleted later (a closed page's) are deleted too.
 void ProcessWindowMessages();
 
+// Ends the running program's event loop with `code`, its windows hidden first: the loop would
+// otherwise paint them once more on its way out (tens of milliseconds for a page of a thousand
+// copies, seen by no one).
+void LeaveEventLoopToExit(int code);
+
 // Sets the controller's replay hook for the running program: the bundle's folder and build
-// information, the Qt event loop, and with the exit option QCoreApplication::exit with the result.
+// information, the Qt event loop, and with the exit option LeaveEventLoopToExit with the result.
 // The watch outlives the program's event loop.
 void InstallReplayRunner(ControllerHooks& hooks, BundleSessionLog& session, ReplayRunWatch& watch);
 

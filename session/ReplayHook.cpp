@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QWindow>
 
 #include <chrono>
 #include <thread>
@@ -16,6 +18,13 @@ void ProcessWindowMessages()
     // The replay runs inside one of the event loop's calls, so a widget deleted later (a closed
     // page's) would wait for that call to return: deleted now, a long replay holds no closed page.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void LeaveEventLoopToExit(int code)
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        window->hide();
+    QCoreApplication::exit(code);
 }
 
 void InstallReplayRunner(ControllerHooks& hooks, BundleSessionLog& session, ReplayRunWatch& watch)
@@ -29,7 +38,7 @@ void InstallReplayRunner(ControllerHooks& hooks, BundleSessionLog& session, Repl
         // The session has ended and the form's close-down will do nothing: leave the event loop.
         env.exitProgram = [&watch](int code) {
             watch.succeeded = code == 0;
-            QCoreApplication::exit(code);
+            LeaveEventLoopToExit(code);
         };
         env.stopRequested = watch.stopRequested;
         watch.succeeded = RunReplay(controller, env);

@@ -5,6 +5,7 @@
 #include "tests/ui/widgets/SampleWindow.h"
 
 #include <QTemporaryDir>
+#include <QTimer>
 
 // A long replay of New and Close holds no closed page: the page's widgets are gone after its Close,
 // so the window holds as many widgets after the last pair as after the first.
@@ -45,4 +46,30 @@ TEST(ReplayWindow, ClosedPagesAreGoneAfterEachStep)
         EXPECT_EQ(widgets[2 * pair + 1], widgets[1]) << "after Close " << pair;
     }
     EXPECT_LT(widgets[1], widgets[0]);  // a Close takes its page's widgets with it
+}
+
+// The run's end leaves the event loop with the window hidden, so the loop paints nothing more on its
+// way out: a window the replay left to repaint costs its full paint (a 3D view of every copy) for
+// no one to see.
+TEST(ReplayWindow, TheExitPaintsNoWindowOnItsWayOut)
+{
+    hvtest::EnsureGuiApplication();
+    SampleWindow window;
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } count;
+    QCoreApplication::instance()->installEventFilter(&count);
+    QTimer::singleShot(0, [&window] {
+        window.form->update();  // as a last step leaves it
+        LeaveEventLoopToExit(3);
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 3);
+    QCoreApplication::instance()->removeEventFilter(&count);
+    EXPECT_EQ(count.paints, 0);
+    EXPECT_FALSE(window.form->isVisible());
 }
