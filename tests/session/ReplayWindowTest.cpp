@@ -55,21 +55,14 @@ TEST(ReplayWindow, TheExitPaintsNoWindowOnItsWayOut)
 {
     hvtest::EnsureGuiApplication();
     SampleWindow window;
-    struct PaintCount : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-    } count;
-    QCoreApplication::instance()->installEventFilter(&count);
-    QTimer::singleShot(0, [&window] {
-        window.form->update();  // as a last step leaves it
+    LayoutTab& tab = window.Tab();
+    PaintCounter paints{window.form.get(), tab.UpperPane, tab.View3dPane};
+    QTimer::singleShot(0, [&window, &tab] {
+        window.form->update();  // as a last step leaves the window and its 3D view
+        tab.View3dPane->update();
         LeaveEventLoopToExit(3);
     });
     EXPECT_EQ(QCoreApplication::exec(), 3);
-    QCoreApplication::instance()->removeEventFilter(&count);
-    EXPECT_EQ(count.paints, 0);
+    EXPECT_EQ(paints.Of(window.form.get()) + paints.Of(tab.UpperPane) + paints.Of(tab.View3dPane), 0);
     EXPECT_FALSE(window.form->isVisible());
 }

@@ -187,35 +187,6 @@ TEST(LayoutTab, TypingAQuantitySolvesOnceAndShowsTheBadgeAndLoad)
     EXPECT_EQ(textColour(tab.StatusBadgeLabel), 0xFF475569u);
 }
 
-// Counts the paint events each watched widget gets.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(std::initializer_list<QWidget*> widgets)
-    {
-        for (QWidget* widget : widgets) {
-            counts_[widget] = 0;
-            widget->installEventFilter(this);
-        }
-    }
-    int Of(QWidget* widget) const { return counts_.at(widget); }
-    void Reset()
-    {
-        for (auto& [widget, count] : counts_)
-            count = 0;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++counts_[static_cast<QWidget*>(watched)];
-        return false;
-    }
-
-private:
-    std::map<QWidget*, int> counts_;
-};
-
 // The row probes' answers come back in many refreshes of the page: the panes, which they do not
 // change, are not painted again for them; whatever a pane draws from still repaints it.
 TEST(LayoutTab, ARefreshRepaintsThePanesOnlyWhenWhatTheyDrawChanged)

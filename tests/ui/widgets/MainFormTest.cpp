@@ -251,23 +251,14 @@ TEST(MainForm, AfterPaintRunsOnceTheWindowHasPainted)
     QApplication::processEvents();
     QWidget* page = form.PageTab(1);
     ASSERT_TRUE(page);
-    struct PaintCount : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-    } count;
-    page->installEventFilter(&count);
+    PaintCounter count{page};
     int paintsSeen = -1;
-    form.AfterPaint([&] { paintsSeen = count.paints; });
+    form.AfterPaint([&] { paintsSeen = count.Of(page); });
     page->update();
     EXPECT_EQ(paintsSeen, -1);  // never at once
     for (int i = 0; i < 50 && paintsSeen < 0; ++i)
         QApplication::processEvents();
     EXPECT_GE(paintsSeen, 1);
-    page->removeEventFilter(&count);
 }
 
 // Calls handed over from worker threads run on the window's thread, each once and in the order its

@@ -16,8 +16,38 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
+
+// Counts the paint events each watched widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(std::initializer_list<QWidget*> widgets)
+    {
+        for (QWidget* widget : widgets) {
+            counts_[widget] = 0;
+            widget->installEventFilter(this);
+        }
+    }
+    int Of(QWidget* widget) const { return counts_.at(widget); }
+    void Reset()
+    {
+        for (auto& [widget, count] : counts_)
+            count = 0;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++counts_[static_cast<QWidget*>(watched)];
+        return false;
+    }
+
+private:
+    std::map<QWidget*, int> counts_;
+};
 
 // A window on the sample masterdata with a recording session log.
 class SampleWindow {
