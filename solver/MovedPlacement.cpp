@@ -67,18 +67,18 @@ bool MovedPlacementTest::Valid(const PlacedMold& trial, std::span<const PlacedMo
     // The first blocker the cells hold: any blocker serves as the next hint.
     if (cells && clearanceTwice_ >= 0
         && NearCellSize(LargestExtent(std::span(&trial, 1)), clearanceTwice_) <= cells->Cell()) {
-        std::size_t first = placements.size();
+        std::size_t blocker = placements.size();
         const bool listed = cells->ForEachNearUntil(trial.x, trial.y, [&](std::size_t j) {
             if (j == skipped || !conflicts(j))
                 return false;
-            first = j;
+            blocker = j;
             return true;
         });
         if (listed) {
-            if (first == placements.size())
+            if (blocker == placements.size())
                 return true;
             if (conflictHint)
-                *conflictHint = static_cast<std::int32_t>(first);
+                *conflictHint = static_cast<std::int32_t>(blocker);
             return false;
         }
     }
