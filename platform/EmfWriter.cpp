@@ -39,14 +39,14 @@ std::int32_t RoundHalfAway(double v)
 }
 
 // The four bytes of a value in little-endian order.
-void PatchU32(QByteArray& bytes, qsizetype at, std::uint32_t v)
+void PatchU32(std::string& bytes, std::size_t at, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i) {
         bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
     }
 }
 
-void PatchI32(QByteArray& bytes, qsizetype at, std::int32_t v)
+void PatchI32(std::string& bytes, std::size_t at, std::int32_t v)
 {
     PatchU32(bytes, at, static_cast<std::uint32_t>(v));
 }
@@ -138,7 +138,7 @@ void EmfWriter::PutI16(std::int16_t v)
 
 void EmfWriter::PutU8(std::uint8_t v)
 {
-    bytes_.append(static_cast<char>(v));
+    bytes_.push_back(static_cast<char>(v));
 }
 
 void EmfWriter::PutF32(float v)
@@ -432,7 +432,7 @@ void EmfWriter::ExtTextOutW(EmfPoint reference, std::uint32_t options, const Emf
 QByteArray EmfWriter::Finish(std::uint32_t handleCount)
 {
     if (finished_) {
-        return bytes_;
+        return QByteArray(bytes_.data(), static_cast<qsizetype>(bytes_.size()));
     }
     BeginRecord(emr::kEof, kEofSize);
     PutU32(0);  // nPalEntries
@@ -451,7 +451,7 @@ QByteArray EmfWriter::Finish(std::uint32_t handleCount)
     const std::uint32_t handles = std::min<std::uint32_t>(handleCount, 0xFFFF);
     bytes_[56] = static_cast<char>(handles & 0xFF);
     bytes_[57] = static_cast<char>((handles >> 8) & 0xFF);
-    return bytes_;
+    return QByteArray(bytes_.data(), static_cast<qsizetype>(bytes_.size()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -189,8 +190,9 @@ private:
               const EmfRect& bounds);
 
     EmfPictureInfo info_;
-    QByteArray bytes_;
-    qsizetype recordStart_ = 0;
+    // Records go out four bytes at a time: a plain string appends them inline.
+    std::string bytes_;
+    std::size_t recordStart_ = 0;
     std::uint32_t recordSize_ = 0;
     std::uint32_t recordCount_ = 0;
     bool haveBounds_ = false;
