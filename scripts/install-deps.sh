@@ -5,7 +5,7 @@ what=${1:-test}
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libpugixml-dev libzip-dev
+pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libpugixml-dev libzip-dev zlib1g-dev
       fonts-noto-cjk ccache)
 if [ "$what" = test ]; then
   pkgs+=(libgtest-dev libgmock-dev python3-openpyxl python3-pil libuemf-dev emf2svg

@@ -176,6 +176,7 @@ void RemovePackagePart(XlsxPackage& package, const std::string& partName)
     const std::string folded = FoldXlsxPartName(partName);
     package.removedParts.insert(folded);
     package.madeParts.erase(folded);
+    package.deflatedAhead.erase(folded);  // waits for its thread, which reads the data erased below
     for (auto it = package.textOverrides.begin(); it != package.textOverrides.end();) {
         it = FoldXlsxPartName(it->first) == folded ? package.textOverrides.erase(it) : std::next(it);
     }

@@ -68,6 +68,11 @@ struct XlsxPackage {
     std::int32_t openSheetIndex = INT_MAX;
     bool dirty = false;
 
+    // Large binary overrides (pictures) being deflated since they were added, by folded name:
+    // the save then copies their streams. After binaryOverrides, so that its threads, which read
+    // them, end before the data goes.
+    XlsxDeflatedAheadMap deflatedAhead;
+
     // Source parts (ASCII-folded names) left out of the written package.
     std::set<std::string> removedParts;
     // Set when a patch replaced or removed a cell holding a formula: the calculation chain

@@ -117,9 +117,21 @@ bool WriteXlsxPackageImpl(const QString& target, const XlsxPartTextMap& parts, Q
     return FinishAndReplace(writer, target, error);
 }
 
+// A binary override, from its stream deflated ahead where there is one.
+bool AddBinaryOverride(XlsxZipWriter& writer, const std::string& name,
+                       const std::vector<unsigned char>& bytes, XlsxDeflatedAheadMap& deflatedAhead)
+{
+    if (const auto a = deflatedAhead.find(FoldXlsxPartName(name));
+        a != deflatedAhead.end() && a->second.valid())
+        return AddXlsxZipEntryDeflated(writer, name, bytes.size(), std::move(a->second));
+    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return AddXlsxZipEntryUnowned(writer, name, data);
+}
+
 bool RewriteXlsxPackageImpl(XlsxZipReader& source, const QString& target,
                             const XlsxPartTextMap& textOverrides, const XlsxPartBytesMap& binaryOverrides,
-                            const std::set<std::string>& removed, const XlsxMadePartMap& made, QString& error)
+                            const std::set<std::string>& removed, const XlsxMadePartMap& made,
+                            XlsxDeflatedAheadMap& deflatedAhead, QString& error)
 {
     std::map<std::string, const std::string*> texts;
     for (const auto& [name, text] : textOverrides) {
@@ -162,9 +174,7 @@ bool RewriteXlsxPackageImpl(XlsxZipReader& source, const QString& target,
                 return false;
             }
         } else if (auto b = binaries.find(folded); b != binaries.end()) {
-            const auto& bytes = *b->second;
-            const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-            if (!AddXlsxZipEntryUnowned(writer, entry.name, data)) {
+            if (!AddBinaryOverride(writer, entry.name, *b->second, deflatedAhead)) {
                 error = QStringLiteral("failed to write xlsx binary override: ") + Utf8ToWide(entry.name);
                 return false;
             }
@@ -195,8 +205,7 @@ bool RewriteXlsxPackageImpl(XlsxZipReader& source, const QString& target,
     for (const auto& [name, bytes] : binaryOverrides) {
         if (written.count(FoldXlsxPartName(name)))
             continue;
-        const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (!AddXlsxZipEntryUnowned(writer, name, data)) {
+        if (!AddBinaryOverride(writer, name, bytes, deflatedAhead)) {
             error = QStringLiteral("failed to write new xlsx binary part: ") + Utf8ToWide(name);
             return false;
         }
@@ -233,8 +242,17 @@ bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const Xlsx
                         const XlsxPartBytesMap& binaryOverrides, const std::set<std::string>& removed,
                         const XlsxMadePartMap& made, QString& error)
 {
+    XlsxDeflatedAheadMap none;
+    return RewriteXlsxPackage(source, target, textOverrides, binaryOverrides, removed, made, none, error);
+}
+
+bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const XlsxPartTextMap& textOverrides,
+                        const XlsxPartBytesMap& binaryOverrides, const std::set<std::string>& removed,
+                        const XlsxMadePartMap& made, XlsxDeflatedAheadMap& deflatedAhead, QString& error)
+{
     try {
-        return RewriteXlsxPackageImpl(source, target, textOverrides, binaryOverrides, removed, made, error);
+        return RewriteXlsxPackageImpl(source, target, textOverrides, binaryOverrides, removed, made,
+                                      deflatedAhead, error);
     } catch (const std::bad_alloc&) {
         error = OutOfMemory(target);
         return false;

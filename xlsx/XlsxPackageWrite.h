@@ -4,6 +4,7 @@
 
 #include "platform/AtomicFile.h"
 #include "xlsx/XlsxParts.h"
+#include "xlsx/XlsxZip.h"
 
 #include <QString>
 
@@ -38,6 +39,11 @@ bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const Xlsx
 bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const XlsxPartTextMap& textOverrides,
                         const XlsxPartBytesMap& binaryOverrides, const std::set<std::string>& removed,
                         const XlsxMadePartMap& made, QString& error);
+// The same with binary overrides whose deflating was started ahead (DeflateXlsxEntryAhead), by
+// part name folded to ASCII lower case; the futures taken are left invalid.
+bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const XlsxPartTextMap& textOverrides,
+                        const XlsxPartBytesMap& binaryOverrides, const std::set<std::string>& removed,
+                        const XlsxMadePartMap& made, XlsxDeflatedAheadMap& deflatedAhead, QString& error);
 bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const XlsxPartTextMap& textOverrides,
                         const XlsxPartBytesMap& binaryOverrides, QString& error);
 bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const XlsxPartTextMap& textOverrides,

@@ -205,7 +205,7 @@ bool SaveXlsxPackage(XlsxPackageOwner& owner, const QString& target)
         return false;
     }
     return RewriteXlsxPackage(*package.reader, target, package.textOverrides, package.binaryOverrides,
-                              package.removedParts, package.madeParts, package.error);
+                              package.removedParts, package.madeParts, package.deflatedAhead, package.error);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <limits>
 #include <new>
 
 namespace {
@@ -554,6 +557,27 @@ bool BeginXlsxZipWriter(XlsxZipWriter& writer)
 
 namespace {
 
+// The commands our sources answer as libzip's buffer source does (plain file attributes), so that
+// an entry comes out as one added from memory.
+zip_int64_t AnswerAsBufferSource(zip_error_t& error, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    switch (cmd) {
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES:
+        if (len < sizeof(zip_file_attributes_t)) {
+            zip_error_set(&error, ZIP_ER_INVAL, 0);
+            return -1;
+        }
+        zip_file_attributes_init(static_cast<zip_file_attributes_t*>(data));
+        return sizeof(zip_file_attributes_t);
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&error, data, len);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_GET_FILE_ATTRIBUTES, ZIP_SOURCE_OPEN,
+                                              ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default: zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+}
+
 // State of one produced entry's libzip source.
 struct ProducedSource {
     XlsxEntryProducerFactory open;
@@ -608,24 +632,122 @@ zip_int64_t ProducedSourceCallback(void* state, void* data, zip_uint64_t len, zi
                         | ZIP_STAT_ENCRYPTION_METHOD;
             return sizeof(*st);
         }
-        case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
-            if (len < sizeof(zip_file_attributes_t)) {
-                zip_error_set(&ctx->error, ZIP_ER_INVAL, 0);
-                return -1;
-            }
-            zip_file_attributes_init(static_cast<zip_file_attributes_t*>(data));
-            return sizeof(zip_file_attributes_t);
-        }
-        case ZIP_SOURCE_ERROR: return zip_error_to_data(&ctx->error, data, len);
         case ZIP_SOURCE_FREE:
             zip_error_fini(&ctx->error);
             delete ctx;
             return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_GET_FILE_ATTRIBUTES, ZIP_SOURCE_OPEN,
-                                                  ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-        default: zip_error_set(&ctx->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+        default: return AnswerAsBufferSource(ctx->error, data, len, cmd);
+        }
+    } catch (...) {
+        zip_error_set(&ctx->error, ZIP_ER_MEMORY, 0);
+        return -1;
+    }
+}
+
+// Data this long or longer (a layout's picture, a large sheet) is deflated on a thread of its own,
+// while libzip writes the entries before it.
+constexpr std::size_t kDeflateAheadBytes = 64 * 1024;
+
+// As libzip deflates (raw stream, its memory level, the level asked, fed to the end): libzip then
+// copies the stream as it is and the archive is the same byte for byte.
+XlsxDeflated DeflateRaw(std::string_view data, int level)
+{
+    XlsxDeflated out;
+    out.crc = static_cast<std::uint32_t>(
+        crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()), data.size()));
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::bad_alloc();
+    try {
+        out.bytes.resize(deflateBound(&z, static_cast<uLong>(data.size())));
+    } catch (...) {
+        deflateEnd(&z);
+        throw;
+    }
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.bytes.data());
+    z.avail_out = static_cast<uInt>(out.bytes.size());
+    const int done = deflate(&z, Z_FINISH);
+    const auto written = static_cast<std::size_t>(z.total_out);
+    deflateEnd(&z);
+    if (done != Z_STREAM_END)
+        throw std::bad_alloc();
+    out.bytes.resize(written);
+    out.bytes.shrink_to_fit();
+    return out;
+}
+
+// State of one entry deflated ahead: the stream once its thread has finished.
+struct DeflatedAheadSource {
+    std::uint64_t size = 0;
+    std::future<XlsxDeflated> deflating;
+    XlsxDeflated deflated;
+    bool ready = false;
+    std::size_t done = 0;
+    zip_error_t error;
+
+    bool Wait()
+    {
+        if (!ready) {
+            if (!deflating.valid())
+                return false;
+            deflated = deflating.get();
+            ready = true;
+        }
+        return true;
+    }
+};
+
+// The stream handed to libzip as already deflated: it reads it out as it is, sizes and check sum
+// taken from the stat. No exception leaves the callback: libzip is C.
+zip_int64_t DeflatedAheadCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    auto* ctx = static_cast<DeflatedAheadSource*>(state);
+    try {
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            if (!ctx->Wait()) {
+                zip_error_set(&ctx->error, ZIP_ER_INTERNAL, 0);
+                return -1;
+            }
+            ctx->done = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const std::string& bytes = ctx->deflated.bytes;
+            const std::size_t n =
+                std::min<std::size_t>(static_cast<std::size_t>(len), bytes.size() - ctx->done);
+            std::memcpy(data, bytes.data() + ctx->done, n);
+            ctx->done += n;
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_CLOSE: return 0;
+        case ZIP_SOURCE_STAT: {
+            zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &ctx->error);
+            if (!st)
+                return -1;
+            if (!ctx->Wait()) {
+                zip_error_set(&ctx->error, ZIP_ER_INTERNAL, 0);
+                return -1;
+            }
+            zip_stat_init(st);
+            st->mtime = 0;
+            st->size = ctx->size;
+            st->comp_size = ctx->deflated.bytes.size();
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->crc = ctx->deflated.crc;
+            st->encryption_method = ZIP_EM_NONE;
+            st->valid = ZIP_STAT_MTIME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD
+                        | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+            return sizeof(*st);
+        }
+        case ZIP_SOURCE_FREE:
+            // An archive discarded before its close waits here for the thread, which reads
+            // data the writer releases next.
+            zip_error_fini(&ctx->error);
+            delete ctx;
+            return 0;
+        default: return AnswerAsBufferSource(ctx->error, data, len, cmd);
         }
     } catch (...) {
         zip_error_set(&ctx->error, ZIP_ER_MEMORY, 0);
@@ -675,10 +797,45 @@ bool AddXlsxZipEntryProduced(XlsxZipWriter& writer, const std::string& name, std
     return AddSourceEntry(writer, name, entry, level);
 }
 
+std::future<XlsxDeflated> DeflateXlsxEntryAhead(std::string_view data, int level)
+{
+    // Another level would need the header flags libzip writes for it.
+    if (data.size() < kDeflateAheadBytes || level != kXlsxDeflateLevel
+        || data.size() > std::numeric_limits<uInt>::max() / 2)
+        return {};
+    try {
+        return std::async(std::launch::async, [data, level] { return DeflateRaw(data, level); });
+    } catch (const std::exception&) {
+        return {};  // no thread to be had: libzip deflates it in its turn
+    }
+}
+
+bool AddXlsxZipEntryDeflated(XlsxZipWriter& writer, const std::string& name, std::uint64_t size,
+                             std::future<XlsxDeflated> deflated)
+{
+    if (!writer.archive || !deflated.valid())
+        return false;
+    auto* ctx = new (std::nothrow) DeflatedAheadSource();
+    if (!ctx)
+        return false;
+    ctx->size = size;
+    ctx->deflating = std::move(deflated);
+    zip_error_init(&ctx->error);
+    zip_source_t* entry = zip_source_function(writer.archive, DeflatedAheadCallback, ctx);
+    if (!entry) {
+        zip_error_fini(&ctx->error);
+        delete ctx;
+        return false;
+    }
+    return AddSourceEntry(writer, name, entry, kXlsxDeflateLevel);
+}
+
 bool AddXlsxZipEntryUnowned(XlsxZipWriter& writer, const std::string& name, std::string_view data, int level)
 {
     if (!writer.archive)
         return false;
+    if (std::future<XlsxDeflated> ahead = DeflateXlsxEntryAhead(data, level); ahead.valid())
+        return AddXlsxZipEntryDeflated(writer, name, data.size(), std::move(ahead));
     zip_source_t* entry = zip_source_buffer(writer.archive, data.data(), data.size(), 0);
     if (!entry)
         return false;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -121,8 +122,8 @@ bool ReadXlsxZipEntryBytes(XlsxZipReader& reader, int index, std::vector<unsigne
 inline constexpr int kXlsxDeflateLevel = 6;
 
 // A zip archive built in memory. Entries come out in the order added, deflated at
-// kXlsxDeflateLevel by default, with a fixed modification time so that equal input gives
-// equal output.
+// kXlsxDeflateLevel by default (large ones on threads of their own), with a fixed modification
+// time so that equal input gives equal output.
 struct XlsxZipWriter {
     zip_source* source = nullptr;
     zip* archive = nullptr;
@@ -164,6 +165,20 @@ using XlsxEntryProducerFactory = std::function<std::unique_ptr<XlsxEntryProducer
 // fails or gives another count than `size` makes the archive fail.
 bool AddXlsxZipEntryProduced(XlsxZipWriter& writer, const std::string& name, std::uint64_t size,
                              XlsxEntryProducerFactory open, int level = kXlsxDeflateLevel);
+// A part's data deflated as libzip deflates it (a raw stream), with its check sum.
+struct XlsxDeflated {
+    std::string bytes;
+    std::uint32_t crc = 0;
+};
+// Streams deflated ahead, by part name folded to ASCII lower case.
+using XlsxDeflatedAheadMap = std::map<std::string, std::future<XlsxDeflated>>;
+// Starts deflating data on a thread of its own where that pays (64 KiB or more, at the default
+// level); an invalid future otherwise. The data stays unchanged until the future is done with.
+std::future<XlsxDeflated> DeflateXlsxEntryAhead(std::string_view data, int level = kXlsxDeflateLevel);
+// Adds an entry of `size` bytes whose stream the future gives; libzip copies it as it is, and the
+// archive is the same byte for byte as with the data added to be deflated.
+bool AddXlsxZipEntryDeflated(XlsxZipWriter& writer, const std::string& name, std::uint64_t size,
+                             std::future<XlsxDeflated> deflated);
 // Finishes the archive, which then stays in the writer to be read out; entry data is released.
 // False (and the writer released) when libzip cannot finish it.
 bool CloseXlsxZipWriter(XlsxZipWriter& writer);

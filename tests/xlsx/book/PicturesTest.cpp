@@ -377,8 +377,14 @@ TEST(SheetPictures, ImageBytesInMemoryGoThroughTheWorkbook)
     EXPECT_EQ(w->PictureFile(index), QStringLiteral("picture 1.emf"));
     s->AddPicture(0, 0, index, 1100, 550);
     EXPECT_EQ(AddXlsxPictureBytes(*w, QByteArray("x"), QStringLiteral("tiff")), index + 1);
+    // A picture as large as a layout's is deflated while the sheets are written.
+    QByteArray large = emf;
+    for (std::uint32_t x = 1; large.size() < 300000; x = x * 1103515245u + 12345u)
+        large.append(static_cast<char>((x >> 16) % 7));
+    s->AddPicture(20, 0, AddXlsxPictureBytes(*w, large, QStringLiteral("emf")), 200, 100);
     ASSERT_TRUE(w->Save(target)) << w->LastError();
     EXPECT_EQ(bt::PartText(target, "xl/media/image1.emf"), std::string(emf.constData(), emf.size()));
+    EXPECT_EQ(bt::PartText(target, "xl/media/image2.emf"), large.toStdString());
 
     s->AddPicture(5, 0, index + 1, 100, 100);
     EXPECT_FALSE(w->Save(target));

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <future>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -240,6 +242,70 @@ TEST(ZipReader, WriterOutputIsReproducible)
     const std::string b = BuildZip(entries);
     EXPECT_EQ(a, b);
     EXPECT_LT(a.size(), 1000u);  // deflated
+}
+
+// A large entry is deflated on a thread of its own and its stream handed to libzip: the archive
+// is the one libzip makes deflating every entry itself (a produced entry is never deflated ahead),
+// and an archive given up while its entries are still being deflated leaves nothing behind.
+TEST(ZipWriter, EntriesDeflatedAheadMakeTheSameArchive)
+{
+    std::string large;
+    for (int i = 0; large.size() < 300000; ++i)
+        large += "<c r=\"A" + std::to_string(i) + "\"><v>" + std::to_string(i * 7919 % 1000) + "</v></c>";
+    struct Case {
+        const char* what;
+        std::size_t size;
+    };
+    for (const Case& c :
+         {Case{"short", 1000}, Case{"at the threshold", 64 * 1024}, Case{"large", large.size()}}) {
+        SCOPED_TRACE(c.what);
+        const std::string data = large.substr(0, c.size);
+        auto build = [&data](bool produced) {
+            XlsxZipWriter writer;
+            std::string out;
+            EXPECT_TRUE(BeginXlsxZipWriter(writer));
+            EXPECT_TRUE(AddXlsxZipEntry(writer, "a.xml", "<a/>"));
+            if (produced) {
+                struct Whole : XlsxEntryProducer {
+                    std::string_view left;
+                    std::int64_t Read(char* to, std::size_t size) override
+                    {
+                        const std::size_t n = std::min(size, left.size());
+                        std::memcpy(to, left.data(), n);
+                        left.remove_prefix(n);
+                        return static_cast<std::int64_t>(n);
+                    }
+                };
+                EXPECT_TRUE(AddXlsxZipEntryProduced(writer, "b.xml", data.size(), [&data] {
+                    auto p = std::make_unique<Whole>();
+                    p->left = data;
+                    return p;
+                }));
+            } else {
+                EXPECT_TRUE(AddXlsxZipEntry(writer, "b.xml", data));
+            }
+            EXPECT_TRUE(FinishXlsxZipWriter(writer, out));
+            return out;
+        };
+        const std::string ahead = build(false);
+        EXPECT_EQ(ahead, build(true));
+        QString error;
+        auto reader = OpenBytes(ahead, error);
+        EXPECT_EQ(PartText(*reader, "b.xml", error), data);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+
+    for (const bool discard : {true, false}) {
+        XlsxZipWriter writer;
+        ASSERT_TRUE(BeginXlsxZipWriter(writer));
+        ASSERT_TRUE(AddXlsxZipEntry(writer, "b.xml", large));
+        ASSERT_TRUE(AddXlsxZipEntryUnowned(writer, "c.xml", large));
+        if (discard)
+            DiscardXlsxZipWriter(writer);  // else the writer's end gives them up
+    }
+    XlsxZipWriter writer;
+    ASSERT_TRUE(BeginXlsxZipWriter(writer));
+    EXPECT_FALSE(AddXlsxZipEntryDeflated(writer, "d.xml", 10, std::future<XlsxDeflated>()));
 }
 
 TEST(ZipReader, OtherCompressionMethodsAreRefused)
