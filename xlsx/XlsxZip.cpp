@@ -557,92 +557,94 @@ bool BeginXlsxZipWriter(XlsxZipWriter& writer)
 
 namespace {
 
-// The commands our sources answer as libzip's buffer source does (plain file attributes), so that
-// an entry comes out as one added from memory.
-zip_int64_t AnswerAsBufferSource(zip_error_t& error, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+// One callback for our libzip sources: each answers Open, Read, Close and Stat (its sizes and
+// method in a stat with the buffer source's time and encryption set), and the rest as the buffer
+// source does (plain file attributes), so that an entry comes out as one added from memory. No
+// exception leaves it: libzip is C.
+template <typename Source>
+zip_int64_t SourceCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
 {
-    switch (cmd) {
-    case ZIP_SOURCE_GET_FILE_ATTRIBUTES:
-        if (len < sizeof(zip_file_attributes_t)) {
-            zip_error_set(&error, ZIP_ER_INVAL, 0);
-            return -1;
-        }
-        zip_file_attributes_init(static_cast<zip_file_attributes_t*>(data));
-        return sizeof(zip_file_attributes_t);
-    case ZIP_SOURCE_ERROR: return zip_error_to_data(&error, data, len);
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_GET_FILE_ATTRIBUTES, ZIP_SOURCE_OPEN,
-                                              ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default: zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0); return -1;
-    }
-}
-
-// State of one produced entry's libzip source.
-struct ProducedSource {
-    XlsxEntryProducerFactory open;
-    std::uint64_t size = 0;
-    std::uint64_t done = 0;
-    std::unique_ptr<XlsxEntryProducer> producer;
-    zip_error_t error;
-};
-
-// The buffer source's answers (size, times, no encryption), so that libzip writes the entry
-// exactly as it writes one from memory. No exception leaves the callback: libzip is C.
-zip_int64_t ProducedSourceCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
-{
-    auto* ctx = static_cast<ProducedSource*>(state);
+    auto* ctx = static_cast<Source*>(state);
     try {
         switch (cmd) {
-        case ZIP_SOURCE_OPEN:
-            ctx->done = 0;
-            ctx->producer = ctx->open();
-            if (!ctx->producer) {
-                zip_error_set(&ctx->error, ZIP_ER_OPEN, 0);
-                return -1;
-            }
-            return 0;
-        case ZIP_SOURCE_READ: {
-            if (!ctx->producer) {
-                zip_error_set(&ctx->error, ZIP_ER_INTERNAL, 0);
-                return -1;
-            }
-            const std::int64_t n =
-                ctx->producer->Read(static_cast<char*>(data), static_cast<std::size_t>(len));
-            if (n < 0 || ctx->done + static_cast<std::uint64_t>(n) > ctx->size
-                || (n == 0 && len > 0 && ctx->done != ctx->size)) {
-                zip_error_set(&ctx->error, ZIP_ER_READ, 0);
-                return -1;
-            }
-            ctx->done += static_cast<std::uint64_t>(n);
-            return n;
-        }
-        case ZIP_SOURCE_CLOSE: ctx->producer.reset(); return 0;
+        case ZIP_SOURCE_OPEN: return ctx->Open() ? 0 : -1;
+        case ZIP_SOURCE_READ: return ctx->Read(static_cast<char*>(data), static_cast<std::size_t>(len));
+        case ZIP_SOURCE_CLOSE: ctx->Close(); return 0;
         case ZIP_SOURCE_STAT: {
             zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &ctx->error);
             if (!st)
                 return -1;
             zip_stat_init(st);
             st->mtime = 0;
-            st->size = ctx->size;
-            st->comp_size = ctx->size;
-            st->comp_method = ZIP_CM_STORE;
             st->encryption_method = ZIP_EM_NONE;
-            st->valid = ZIP_STAT_MTIME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD
-                        | ZIP_STAT_ENCRYPTION_METHOD;
-            return sizeof(*st);
+            st->valid = ZIP_STAT_MTIME | ZIP_STAT_ENCRYPTION_METHOD;
+            return ctx->Stat(*st) ? static_cast<zip_int64_t>(sizeof(*st)) : -1;
         }
+        case ZIP_SOURCE_GET_FILE_ATTRIBUTES:
+            if (len < sizeof(zip_file_attributes_t)) {
+                zip_error_set(&ctx->error, ZIP_ER_INVAL, 0);
+                return -1;
+            }
+            zip_file_attributes_init(static_cast<zip_file_attributes_t*>(data));
+            return sizeof(zip_file_attributes_t);
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&ctx->error, data, len);
         case ZIP_SOURCE_FREE:
             zip_error_fini(&ctx->error);
             delete ctx;
             return 0;
-        default: return AnswerAsBufferSource(ctx->error, data, len, cmd);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_GET_FILE_ATTRIBUTES, ZIP_SOURCE_OPEN,
+                                                  ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default: zip_error_set(&ctx->error, ZIP_ER_OPNOTSUPP, 0); return -1;
         }
     } catch (...) {
         zip_error_set(&ctx->error, ZIP_ER_MEMORY, 0);
         return -1;
     }
 }
+
+// One produced entry's libzip source: stored as the buffer source stores its data, made anew
+// each time libzip opens it.
+struct ProducedSource {
+    XlsxEntryProducerFactory open;
+    std::uint64_t size = 0;
+    std::uint64_t done = 0;
+    std::unique_ptr<XlsxEntryProducer> producer;
+    zip_error_t error;
+
+    bool Open()
+    {
+        done = 0;
+        producer = open();
+        if (!producer)
+            zip_error_set(&error, ZIP_ER_OPEN, 0);
+        return producer != nullptr;
+    }
+    zip_int64_t Read(char* data, std::size_t len)
+    {
+        if (!producer) {
+            zip_error_set(&error, ZIP_ER_INTERNAL, 0);
+            return -1;
+        }
+        const std::int64_t n = producer->Read(data, len);
+        if (n < 0 || done + static_cast<std::uint64_t>(n) > size || (n == 0 && len > 0 && done != size)) {
+            zip_error_set(&error, ZIP_ER_READ, 0);
+            return -1;
+        }
+        done += static_cast<std::uint64_t>(n);
+        return n;
+    }
+    void Close() { producer.reset(); }
+    bool Stat(zip_stat_t& st)
+    {
+        st.size = size;
+        st.comp_size = size;
+        st.comp_method = ZIP_CM_STORE;
+        st.valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
+        return true;
+    }
+};
 
 // Data this long or longer (a layout's picture, a large sheet) is deflated on a thread of its own,
 // while libzip writes the entries before it.
@@ -678,7 +680,10 @@ XlsxDeflated DeflateRaw(std::string_view data, int level)
     return out;
 }
 
-// State of one entry deflated ahead: the stream once its thread has finished.
+// One entry deflated ahead: its stream, once its thread has finished, read out as it is; libzip
+// takes the sizes and check sum from the stat and copies it without deflating it again. Freed
+// with its archive: one discarded before its close waits for the thread, which reads data the
+// writer releases next.
 struct DeflatedAheadSource {
     std::uint64_t size = 0;
     std::future<XlsxDeflated> deflating;
@@ -689,71 +694,39 @@ struct DeflatedAheadSource {
 
     bool Wait()
     {
-        if (!ready) {
-            if (!deflating.valid())
-                return false;
+        if (!ready && deflating.valid()) {
             deflated = deflating.get();
             ready = true;
         }
+        if (!ready)
+            zip_error_set(&error, ZIP_ER_INTERNAL, 0);
+        return ready;
+    }
+    bool Open()
+    {
+        done = 0;
+        return Wait();
+    }
+    zip_int64_t Read(char* data, std::size_t len)
+    {
+        const std::size_t n = std::min(len, deflated.bytes.size() - done);
+        std::memcpy(data, deflated.bytes.data() + done, n);
+        done += n;
+        return static_cast<zip_int64_t>(n);
+    }
+    void Close() {}
+    bool Stat(zip_stat_t& st)
+    {
+        if (!Wait())
+            return false;
+        st.size = size;
+        st.comp_size = deflated.bytes.size();
+        st.comp_method = ZIP_CM_DEFLATE;
+        st.crc = deflated.crc;
+        st.valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
         return true;
     }
 };
-
-// The stream handed to libzip as already deflated: it reads it out as it is, sizes and check sum
-// taken from the stat. No exception leaves the callback: libzip is C.
-zip_int64_t DeflatedAheadCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
-{
-    auto* ctx = static_cast<DeflatedAheadSource*>(state);
-    try {
-        switch (cmd) {
-        case ZIP_SOURCE_OPEN:
-            if (!ctx->Wait()) {
-                zip_error_set(&ctx->error, ZIP_ER_INTERNAL, 0);
-                return -1;
-            }
-            ctx->done = 0;
-            return 0;
-        case ZIP_SOURCE_READ: {
-            const std::string& bytes = ctx->deflated.bytes;
-            const std::size_t n =
-                std::min<std::size_t>(static_cast<std::size_t>(len), bytes.size() - ctx->done);
-            std::memcpy(data, bytes.data() + ctx->done, n);
-            ctx->done += n;
-            return static_cast<zip_int64_t>(n);
-        }
-        case ZIP_SOURCE_CLOSE: return 0;
-        case ZIP_SOURCE_STAT: {
-            zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &ctx->error);
-            if (!st)
-                return -1;
-            if (!ctx->Wait()) {
-                zip_error_set(&ctx->error, ZIP_ER_INTERNAL, 0);
-                return -1;
-            }
-            zip_stat_init(st);
-            st->mtime = 0;
-            st->size = ctx->size;
-            st->comp_size = ctx->deflated.bytes.size();
-            st->comp_method = ZIP_CM_DEFLATE;
-            st->crc = ctx->deflated.crc;
-            st->encryption_method = ZIP_EM_NONE;
-            st->valid = ZIP_STAT_MTIME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD
-                        | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
-            return sizeof(*st);
-        }
-        case ZIP_SOURCE_FREE:
-            // An archive discarded before its close waits here for the thread, which reads
-            // data the writer releases next.
-            zip_error_fini(&ctx->error);
-            delete ctx;
-            return 0;
-        default: return AnswerAsBufferSource(ctx->error, data, len, cmd);
-        }
-    } catch (...) {
-        zip_error_set(&ctx->error, ZIP_ER_MEMORY, 0);
-        return -1;
-    }
-}
 
 // Adds a source made for the writer as entry `name`: compression as asked, the fixed time.
 bool AddSourceEntry(XlsxZipWriter& writer, const std::string& name, zip_source_t* entry, int level)
@@ -775,6 +748,20 @@ bool AddSourceEntry(XlsxZipWriter& writer, const std::string& name, zip_source_t
     return true;
 }
 
+// Adds one of our sources (its state made with new) as entry `name`; the archive owns it from here.
+template <typename Source>
+bool AddOwnSourceEntry(XlsxZipWriter& writer, const std::string& name, Source* ctx, int level)
+{
+    zip_error_init(&ctx->error);
+    zip_source_t* entry = zip_source_function(writer.archive, SourceCallback<Source>, ctx);
+    if (!entry) {
+        zip_error_fini(&ctx->error);
+        delete ctx;
+        return false;
+    }
+    return AddSourceEntry(writer, name, entry, level);
+}
+
 }  // namespace
 
 bool AddXlsxZipEntryProduced(XlsxZipWriter& writer, const std::string& name, std::uint64_t size,
@@ -787,14 +774,7 @@ bool AddXlsxZipEntryProduced(XlsxZipWriter& writer, const std::string& name, std
         return false;
     ctx->open = std::move(open);
     ctx->size = size;
-    zip_error_init(&ctx->error);
-    zip_source_t* entry = zip_source_function(writer.archive, ProducedSourceCallback, ctx);
-    if (!entry) {
-        zip_error_fini(&ctx->error);
-        delete ctx;
-        return false;
-    }
-    return AddSourceEntry(writer, name, entry, level);
+    return AddOwnSourceEntry(writer, name, ctx, level);
 }
 
 std::future<XlsxDeflated> DeflateXlsxEntryAhead(std::string_view data, int level)
@@ -820,14 +800,7 @@ bool AddXlsxZipEntryDeflated(XlsxZipWriter& writer, const std::string& name, std
         return false;
     ctx->size = size;
     ctx->deflating = std::move(deflated);
-    zip_error_init(&ctx->error);
-    zip_source_t* entry = zip_source_function(writer.archive, DeflatedAheadCallback, ctx);
-    if (!entry) {
-        zip_error_fini(&ctx->error);
-        delete ctx;
-        return false;
-    }
-    return AddSourceEntry(writer, name, entry, kXlsxDeflateLevel);
+    return AddOwnSourceEntry(writer, name, ctx, kXlsxDeflateLevel);
 }
 
 bool AddXlsxZipEntryUnowned(XlsxZipWriter& writer, const std::string& name, std::string_view data, int level)
