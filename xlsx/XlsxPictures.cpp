@@ -562,8 +562,8 @@ void AppendPictureAnchor(pugi::xml_document& drawing, const std::string& imageRe
 }
 
 bool AddSheetImageData(XlsxPackage& package, std::int32_t row, std::int32_t column,
-                       const std::vector<unsigned char>& bytes, const QString& extension,
-                       const QString& label, double scale)
+                       std::vector<unsigned char> bytes, const QString& extension, const QString& label,
+                       double scale)
 {
     if (row < 0 || column < 0)
         return true;
@@ -589,7 +589,7 @@ bool AddSheetImageData(XlsxPackage& package, std::int32_t row, std::int32_t colu
         package.error = QStringLiteral("could not allocate new media part");
         return false;
     }
-    const std::vector<unsigned char>& kept = package.binaryOverrides[media] = bytes;
+    const std::vector<unsigned char>& kept = package.binaryOverrides[media] = std::move(bytes);
     // Deflated while the sheets are written; nothing changes the part before the save.
     if (std::future<XlsxDeflated> ahead =
             DeflateXlsxEntryAhead(std::string_view(reinterpret_cast<const char*>(kept.data()), kept.size()));
@@ -627,7 +627,7 @@ bool AddSheetImageData(XlsxPackage& package, std::int32_t row, std::int32_t colu
         widthPx = columns * 64.0;
     double heightPx = 0.0;
     double imageW = 0.0, imageH = 0.0;
-    if (ReadImagePixelSize(bytes, ext, imageW, imageH)) {
+    if (ReadImagePixelSize(kept, ext, imageW, imageH)) {
         heightPx = widthPx * imageH / imageW;
     } else {
         const auto rows = std::max<long long>(1, RoundHalfAway(125.0 * scale));
@@ -665,5 +665,6 @@ bool AddSheetImage(XlsxPackage& package, std::int32_t row, std::int32_t column, 
         return false;
     case ReadResult::Ok: break;
     }
-    return AddSheetImageData(package, row, column, bytes, FileExtensionWithoutDot(path), path, scale);
+    return AddSheetImageData(package, row, column, std::move(bytes), FileExtensionWithoutDot(path), path,
+                             scale);
 }

@@ -33,11 +33,11 @@ inline constexpr std::int64_t kEmuPerPixel = 9525;
 // "unsupported image file extension: ", each followed by the path; the part loader's messages.
 bool AddSheetImage(XlsxPackage& package, std::int32_t row, std::int32_t column, const QString& path,
                    double scale);
-// The same for image bytes already in memory; `extension` (with or without its dot) names the
-// format and `label` stands for the path in messages.
+// The same for image bytes already in memory, which the package takes over; `extension` (with or
+// without its dot) names the format and `label` stands for the path in messages.
 bool AddSheetImageData(XlsxPackage& package, std::int32_t row, std::int32_t column,
-                       const std::vector<unsigned char>& bytes, const QString& extension,
-                       const QString& label, double scale);
+                       std::vector<unsigned char> bytes, const QString& extension, const QString& label,
+                       double scale);
 
 // The extension of the path's file name without its dot; empty when there is none.
 QString FileExtensionWithoutDot(const QString& path);
