@@ -12,11 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <future>
 #include <limits>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -783,9 +785,23 @@ std::future<XlsxDeflated> DeflateXlsxEntryAhead(std::string_view data, int level
     if (data.size() < kDeflateAheadBytes || level != kXlsxDeflateLevel
         || data.size() > std::numeric_limits<uInt>::max() / 2)
         return {};
+    // A package of many large parts starts no more threads than there are cores; the rest are
+    // deflated by libzip in their turn.
+    static std::atomic<unsigned> running{0};
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    if (running.fetch_add(1) >= cores) {
+        running.fetch_sub(1);
+        return {};
+    }
     try {
-        return std::async(std::launch::async, [data, level] { return DeflateRaw(data, level); });
+        return std::async(std::launch::async, [data, level] {
+            struct Done {
+                ~Done() { running.fetch_sub(1); }
+            } done;
+            return DeflateRaw(data, level);
+        });
     } catch (const std::exception&) {
+        running.fetch_sub(1);
         return {};  // no thread to be had: libzip deflates it in its turn
     }
 }

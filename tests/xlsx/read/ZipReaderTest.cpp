@@ -306,6 +306,18 @@ TEST(ZipWriter, EntriesDeflatedAheadMakeTheSameArchive)
     XlsxZipWriter writer;
     ASSERT_TRUE(BeginXlsxZipWriter(writer));
     EXPECT_FALSE(AddXlsxZipEntryDeflated(writer, "d.xml", 10, std::future<XlsxDeflated>()));
+
+    // More large parts than threads are started for: the rest are deflated in their turn, and
+    // every part reads back.
+    Entries many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(
+            {"p" + std::to_string(i) + ".xml", large.substr(static_cast<std::size_t>(i) * 4000, 70000)});
+    QString error;
+    auto reader = OpenBytes(BuildZip(many), error);
+    for (const auto& [name, data] : many)
+        EXPECT_EQ(PartText(*reader, name, error), data) << name;
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
 TEST(ZipReader, OtherCompressionMethodsAreRefused)
