@@ -124,8 +124,7 @@ bool AddBinaryOverride(XlsxZipWriter& writer, const std::string& name,
     if (const auto a = deflatedAhead.find(FoldXlsxPartName(name));
         a != deflatedAhead.end() && a->second.valid())
         return AddXlsxZipEntryDeflated(writer, name, bytes.size(), std::move(a->second));
-    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return AddXlsxZipEntryUnowned(writer, name, data);
+    return AddXlsxZipEntryUnowned(writer, name, XlsxBytesView(bytes));
 }
 
 bool RewriteXlsxPackageImpl(XlsxZipReader& source, const QString& target,

@@ -591,9 +591,7 @@ bool AddSheetImageData(XlsxPackage& package, std::int32_t row, std::int32_t colu
     }
     const std::vector<unsigned char>& kept = package.binaryOverrides[media] = std::move(bytes);
     // Deflated while the sheets are written; nothing changes the part before the save.
-    if (std::future<XlsxDeflated> ahead =
-            DeflateXlsxEntryAhead(std::string_view(reinterpret_cast<const char*>(kept.data()), kept.size()));
-        ahead.valid())
+    if (std::future<XlsxDeflated> ahead = DeflateXlsxEntryAhead(XlsxBytesView(kept)); ahead.valid())
         package.deflatedAhead[FoldXlsxPartName(media)] = std::move(ahead);
     if (!EnsureContentTypeDefault(package, ext, ImageContentType(ext)))
         return false;

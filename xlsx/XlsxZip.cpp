@@ -854,8 +854,7 @@ bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::vector
         return false;
     }
     const std::vector<unsigned char>& kept = writer.keptBytes.back();
-    return AddXlsxZipEntryUnowned(
-        writer, name, std::string_view(reinterpret_cast<const char*>(kept.data()), kept.size()), level);
+    return AddXlsxZipEntryUnowned(writer, name, XlsxBytesView(kept), level);
 }
 
 bool CloseXlsxZipWriter(XlsxZipWriter& writer)

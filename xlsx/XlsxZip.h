@@ -165,6 +165,12 @@ using XlsxEntryProducerFactory = std::function<std::unique_ptr<XlsxEntryProducer
 // fails or gives another count than `size` makes the archive fail.
 bool AddXlsxZipEntryProduced(XlsxZipWriter& writer, const std::string& name, std::uint64_t size,
                              XlsxEntryProducerFactory open, int level = kXlsxDeflateLevel);
+// A part's bytes as the text-like view the writer takes.
+inline std::string_view XlsxBytesView(const std::vector<unsigned char>& bytes)
+{
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
 // A part's data deflated as libzip deflates it (a raw stream), with its check sum.
 struct XlsxDeflated {
     std::string bytes;
