@@ -22,6 +22,7 @@
 #include "solver/HandoffCase.h"
 #include "solver/LayoutRequest.h"
 #include "solver/SearchDriver.h"
+#include "solver/SearchMemo.h"
 #include "solver/SolverGeometry.h"
 
 #include <QFile>
@@ -292,8 +293,9 @@ int RunCaseFile(const char* path, int runs)
 
 // ---- The window's probe pattern -----------------------------------------------------------
 
-// The request as the window's page solve passes it: one mold per copy, in row order, with
-// `extraRow` (when in range) asking one copy more.
+// The request as the window's page solve hands it to the search: its rows in order, one more copy
+// of `extraRow` (when in range), rows without copies left out and alike rows next to each other
+// joined, as the request interface joins the alike copies the page adds one by one.
 struct ExpandedRequest {
     std::vector<MoldRecord> molds;
     std::vector<std::int32_t> quantities;
@@ -304,10 +306,17 @@ ExpandedRequest ExpandCopies(const BenchCase& c, std::size_t extraRow)
     ExpandedRequest out;
     for (std::size_t i = 0; i < c.handoff.molds.size(); ++i) {
         const std::int32_t copies = c.handoff.quantities[i] + (i == extraRow ? 1 : 0);
-        for (std::int32_t k = 0; k < copies; ++k)
-            out.molds.push_back(c.handoff.molds[i]);
+        if (copies <= 0)
+            continue;
+        MoldRecord mold = c.handoff.molds[i];
+        NormalizeRoundFootprint(mold);
+        if (!out.molds.empty() && SameMoldForSearch(out.molds.back(), mold)) {
+            out.quantities.back() += copies;
+            continue;
+        }
+        out.molds.push_back(std::move(mold));
+        out.quantities.push_back(copies);
     }
-    out.quantities.assign(out.molds.size(), 1);
     return out;
 }
 

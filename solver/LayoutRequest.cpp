@@ -4,6 +4,7 @@
 #include "model/LayoutMetrics.h"
 #include "model/ArmGeometry.h"
 #include "solver/PendingMolds.h"
+#include "solver/SearchMemo.h"
 #include "solver/SearchDriver.h"
 #include "solver/SolveAttempt.h"
 #include "solver/SolverGeometry.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <unordered_map>
@@ -35,6 +37,71 @@ Length SolveClearance(const SolveOptions& options)
 void ApplyClearanceStats(LayoutResult& result, const SolveOptions& options)
 {
     UpdateClearanceStats(result, options.clearanceMin, options.clearanceTarget, SolveClearance(options));
+}
+
+// The target list as the search sees it: runs of alike copies, each one mold with its count.
+struct CopyRuns {
+    std::vector<MoldRecord> molds;
+    std::vector<std::int32_t> quantities;
+    std::vector<std::int32_t> first;  // each run's first position in the target list
+};
+
+// Gives back, for the result of a search over `runs`, what a search over one mold per position
+// gives: a placement names a position of its run, an issue the first copy of its run left
+// unplaced (its first copy when none is). The search numbers the copies over the whole request in
+// run order, so an unplaced copy's number already is its position; a run's placements take the
+// positions left, in order.
+void NamePositions(LayoutResult& result, const CopyRuns& runs)
+{
+    std::int32_t total = 0;
+    for (const std::int32_t q : runs.quantities)
+        total += q;
+    if (runs.molds.size() == static_cast<std::size_t>(total))
+        return;  // one copy per run: the runs are the positions
+    std::vector<std::uint8_t> unplaced(static_cast<std::size_t>(total), 0);
+    for (const std::int32_t copy : result.unplacedMolds)
+        if (copy >= 0 && copy < total)
+            unplaced[static_cast<std::size_t>(copy)] = 1;
+    std::vector<std::int32_t> next(runs.first.begin(), runs.first.end());  // each run's next free position
+    const auto take = [&](std::int32_t run) {
+        if (run < 0 || static_cast<std::size_t>(run) >= next.size())
+            return run;
+        const auto r = static_cast<std::size_t>(run);
+        const std::int32_t end = runs.first[r] + runs.quantities[r];
+        std::int32_t& at = next[r];
+        while (at < end && unplaced[static_cast<std::size_t>(at)])
+            ++at;
+        return at < end ? at++ : runs.first[r];
+    };
+    // The single list repeats the spiders' lists (an offset arm's one spider, or upper then lower):
+    // it names what they name. Only a result without them names its copies there.
+    std::vector<PlacedMold> spiders = result.upperPlacements;
+    spiders.insert(spiders.end(), result.lowerPlacements.begin(), result.lowerPlacements.end());
+    const bool repeats = !spiders.empty() && result.singlePlacements == spiders;
+    for (PlacedMold& p : result.upperPlacements)
+        p.moldIndex = take(p.moldIndex);
+    for (PlacedMold& p : result.lowerPlacements)
+        p.moldIndex = take(p.moldIndex);
+    if (repeats) {
+        result.singlePlacements = result.upperPlacements;
+        result.singlePlacements.insert(result.singlePlacements.end(), result.lowerPlacements.begin(),
+                                       result.lowerPlacements.end());
+    } else {
+        for (PlacedMold& p : result.singlePlacements)
+            p.moldIndex = take(p.moldIndex);
+    }
+    // An issue names the first copy of its run left unplaced, as the unplaced copy met first names
+    // its mold when every copy is a mold of its own.
+    for (LayoutIssue& issue : result.issues) {
+        if (issue.moldIndex < 0 || static_cast<std::size_t>(issue.moldIndex) >= runs.first.size())
+            continue;
+        const auto r = static_cast<std::size_t>(issue.moldIndex);
+        const std::int32_t end = runs.first[r] + runs.quantities[r];
+        std::int32_t named = runs.first[r];
+        while (named < end && !unplaced[static_cast<std::size_t>(named)])
+            ++named;
+        issue.moldIndex = named < end ? named : runs.first[r];
+    }
 }
 
 bool SamePlace(const RequestPlacement& a, const RequestPlacement& b)
@@ -108,18 +175,28 @@ LayoutResult SolveRequestUnguarded(const SolveOptions& options, const LayoutRequ
         return result;
     }
 
-    std::vector<MoldRecord> molds;
-    molds.reserve(target.size());
-    for (const std::int32_t id : target) {
-        molds.push_back(*GetMold(*catalog, id));
-        NormalizeRoundFootprint(molds.back());
+    // Alike copies next to each other go to the search as one mold with their count (a page adds
+    // its rows copy by copy): the search then shares their steps, where one mold per copy cost it
+    // up to three times the work for the same layout. Manual moves name positions, so a request
+    // with moves keeps one mold per position.
+    CopyRuns runs;
+    for (std::size_t t = 0; t < target.size(); ++t) {
+        MoldRecord mold = *GetMold(*catalog, target[t]);
+        NormalizeRoundFootprint(mold);
+        if (manualMoves.empty() && !runs.molds.empty() && SameMoldForSearch(runs.molds.back(), mold)) {
+            ++runs.quantities.back();
+            continue;
+        }
+        runs.first.push_back(static_cast<std::int32_t>(t));
+        runs.molds.push_back(std::move(mold));
+        runs.quantities.push_back(1);
     }
-    const std::vector<std::int32_t> quantities(target.size(), 1);
     const SolveOptions copied = CopySolveOptions(searchOptions ? *searchOptions : options);
 
-    LayoutResult result = RunLayoutSearch(molds, quantities, *arm, manualMoves, copied, sharing, end);
+    LayoutResult result = RunLayoutSearch(runs.molds, runs.quantities, *arm, manualMoves, copied, sharing, end);
     ApplyClearanceStats(result, copied);
     result.requestedCount = static_cast<std::int32_t>(target.size());
+    NamePositions(result, runs);
 
     const auto validPosition = [&](std::int32_t position) {
         return position >= 0 && static_cast<std::size_t>(position) < target.size();

@@ -2,9 +2,13 @@
 
 #include "model/Catalog.h"
 #include "solver/LayoutRequest.h"
+#include "solver/SearchDriver.h"
+#include "solver/SearchMemo.h"
 #include "solver/SolveAttempt.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -321,6 +325,81 @@ TEST(LayoutRequest, DirectFormAddsClearanceStatistics)
     EXPECT_GE(r.minimumActualGap, 150 * kMm);
     EXPECT_TRUE(r.meetsMinimum);
     EXPECT_TRUE(FinalLayoutValid(r, molds, qty, StraightArm(), options));
+}
+
+// The request groups alike copies next to each other into one mold for the search; what it gives
+// back must be what a search over one mold per copy gives, copy for copy.
+TEST(LayoutRequest, AlikeCopiesAnswerAsOneMoldPerCopy)
+{
+    struct Case {
+        const char* name;
+        bool offset;
+        std::vector<std::int32_t> add;  // ids 0..7 alike, 9 big
+        Length clearance;
+    };
+    const std::vector<Case> cases{
+        {"eight alike", false, {0, 1, 2, 3, 4, 5, 6, 7}, 0},
+        {"runs split by another mold", false, {0, 1, 2, 9, 3, 4}, 20 * kMm},
+        {"some left unplaced", false, {0, 1, 2, 3, 4, 5, 6, 7}, 900 * kMm},
+        {"offset arm, some left unplaced", true, {5, 6, 9, 7, 0, 1}, 700 * kMm},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ArmModel arm = c.offset ? OffsetArm() : StraightArm();
+        const CatalogFixture f(arm);
+        SolveOptions search = f.Options();
+        search.clearanceMin = search.clearanceTarget = c.clearance;
+        const LayoutResult r = SolveLayoutRequestUnconstrained(f.Options(), f.Request({}, c.add, {}), &search);
+
+        std::vector<MoldRecord> perCopy;
+        for (const std::int32_t id : c.add)
+            perCopy.push_back(f.catalog.molds.molds[static_cast<std::size_t>(id)]);
+        const std::vector<std::int32_t> ones(perCopy.size(), 1);
+        const LayoutResult alone = RunLayoutSearch(perCopy, ones, arm, {}, CopySolveOptions(search));
+
+        EXPECT_EQ(r.resultCode, alone.resultCode);
+        EXPECT_EQ(r.reason, alone.reason);
+        EXPECT_EQ(r.notes, alone.notes);
+        EXPECT_EQ(r.placedCount, alone.placedCount);
+        // The same places, each naming a copy of the same mold, no copy twice, none also unplaced.
+        std::vector<int> named(c.add.size(), 0);
+        const auto samePlaces = [&](const std::vector<PlacedMold>& got, const std::vector<PlacedMold>& want,
+                                    bool count) {
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                PlacedMold g = got[i];
+                ASSERT_GE(g.moldIndex, 0);
+                ASSERT_LT(static_cast<std::size_t>(g.moldIndex), c.add.size());
+                EXPECT_TRUE(SameMoldForSearch(perCopy[static_cast<std::size_t>(g.moldIndex)],
+                                              perCopy[static_cast<std::size_t>(want[i].moldIndex)]));
+                g.moldIndex = want[i].moldIndex;
+                EXPECT_EQ(g, want[i]);
+                if (count)
+                    ++named[static_cast<std::size_t>(got[i].moldIndex)];
+            }
+        };
+        samePlaces(r.upperPlacements, alone.upperPlacements, true);
+        samePlaces(r.lowerPlacements, alone.lowerPlacements, true);
+        samePlaces(r.singlePlacements, alone.singlePlacements, false);
+        std::vector<std::int32_t> unplaced = r.unplacedMolds;
+        std::vector<std::int32_t> unplacedAlone = alone.unplacedMolds;
+        std::sort(unplaced.begin(), unplaced.end());
+        std::sort(unplacedAlone.begin(), unplacedAlone.end());
+        EXPECT_EQ(unplaced, unplacedAlone);
+        for (const std::int32_t position : unplaced)
+            ++named[static_cast<std::size_t>(position)];
+        EXPECT_EQ(named, std::vector<int>(c.add.size(), 1));
+        // Issues name mold ids: the id at the position the search over single copies names.
+        ASSERT_EQ(r.issues.size(), alone.issues.size());
+        for (std::size_t i = 0; i < r.issues.size(); ++i) {
+            LayoutIssue want = alone.issues[i];
+            if (want.moldIndex >= 0)
+                want.moldIndex = c.add[static_cast<std::size_t>(want.moldIndex)];
+            EXPECT_EQ(r.issues[i], want);
+        }
+        if (c.clearance >= 700 * kMm)
+            EXPECT_FALSE(unplaced.empty());
+    }
 }
 
 TEST(LayoutRequest, ManyCatalogCopiesAreAnsweredQuickly)
