@@ -193,7 +193,8 @@ LayoutResult SolveRequestUnguarded(const SolveOptions& options, const LayoutRequ
     }
     const SolveOptions copied = CopySolveOptions(searchOptions ? *searchOptions : options);
 
-    LayoutResult result = RunLayoutSearch(runs.molds, runs.quantities, *arm, manualMoves, copied, sharing, end);
+    LayoutResult result =
+        RunLayoutSearch(runs.molds, runs.quantities, *arm, manualMoves, copied, sharing, end);
     ApplyClearanceStats(result, copied);
     result.requestedCount = static_cast<std::int32_t>(target.size());
     NamePositions(result, runs);

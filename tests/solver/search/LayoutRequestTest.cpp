@@ -349,7 +349,8 @@ TEST(LayoutRequest, AlikeCopiesAnswerAsOneMoldPerCopy)
         const CatalogFixture f(arm);
         SolveOptions search = f.Options();
         search.clearanceMin = search.clearanceTarget = c.clearance;
-        const LayoutResult r = SolveLayoutRequestUnconstrained(f.Options(), f.Request({}, c.add, {}), &search);
+        const LayoutResult r =
+            SolveLayoutRequestUnconstrained(f.Options(), f.Request({}, c.add, {}), &search);
 
         std::vector<MoldRecord> perCopy;
         for (const std::int32_t id : c.add)
