@@ -22,7 +22,6 @@
 #include "solver/HandoffCase.h"
 #include "solver/LayoutRequest.h"
 #include "solver/SearchDriver.h"
-#include "solver/SearchMemo.h"
 #include "solver/SolverGeometry.h"
 
 #include <QFile>
@@ -294,29 +293,12 @@ int RunCaseFile(const char* path, int runs)
 // ---- The window's probe pattern -----------------------------------------------------------
 
 // The request as the window's page solve hands it to the search: its rows in order, one more copy
-// of `extraRow` (when in range), rows without copies left out and alike rows next to each other
-// joined, as the request interface joins the alike copies the page adds one by one.
-struct ExpandedRequest {
-    std::vector<MoldRecord> molds;
-    std::vector<std::int32_t> quantities;
-};
-
-ExpandedRequest ExpandCopies(const BenchCase& c, std::size_t extraRow)
+// of `extraRow` (when in range), as the request interface joins the copies the page adds one by one.
+CopyRuns ExpandCopies(const BenchCase& c, std::size_t extraRow)
 {
-    ExpandedRequest out;
-    for (std::size_t i = 0; i < c.handoff.molds.size(); ++i) {
-        const std::int32_t copies = c.handoff.quantities[i] + (i == extraRow ? 1 : 0);
-        if (copies <= 0)
-            continue;
-        MoldRecord mold = c.handoff.molds[i];
-        NormalizeRoundFootprint(mold);
-        if (!out.molds.empty() && SameMoldForSearch(out.molds.back(), mold)) {
-            out.quantities.back() += copies;
-            continue;
-        }
-        out.molds.push_back(std::move(mold));
-        out.quantities.push_back(copies);
-    }
+    CopyRuns out;
+    for (std::size_t i = 0; i < c.handoff.molds.size(); ++i)
+        out.Add(c.handoff.molds[i], c.handoff.quantities[i] + (i == extraRow ? 1 : 0));
     return out;
 }
 
@@ -325,7 +307,7 @@ struct ProbeOutcome {
     double cpuMs = 0.0;
 };
 
-ProbeOutcome SolveExpanded(const BenchCase& c, const ExpandedRequest& request, const SearchSharing& sharing)
+ProbeOutcome SolveExpanded(const BenchCase& c, const CopyRuns& request, const SearchSharing& sharing)
 {
     ProbeOutcome outcome;
     const double cpuStart = ProcessCpuMs();
@@ -338,7 +320,7 @@ ProbeOutcome SolveExpanded(const BenchCase& c, const ExpandedRequest& request, c
 
 // A probe's solve: its own function, so a profiler can count the probes apart from the main solve
 // (valgrind --tool=callgrind --toggle-collect='*SolveProbe*').
-[[gnu::noinline]] ProbeOutcome SolveProbe(const BenchCase& c, const ExpandedRequest& request,
+[[gnu::noinline]] ProbeOutcome SolveProbe(const BenchCase& c, const CopyRuns& request,
                                           const SearchSharing& sharing)
 {
     return SolveExpanded(c, request, sharing);
@@ -368,7 +350,7 @@ int RunProbes(const char* path, ProbeRuns runs)
     double sharedMs = 0.0;
     bool same = true;
     for (std::size_t row = 0; row < rows; ++row) {
-        const ExpandedRequest request = ExpandCopies(c, row);
+        const CopyRuns request = ExpandCopies(c, row);
         const ProbeOutcome a = alone ? SolveProbe(c, request, {}) : ProbeOutcome{};
         const ProbeOutcome b = shared ? SolveProbe(c, request, reuse) : ProbeOutcome{};
         aloneMs += a.cpuMs;

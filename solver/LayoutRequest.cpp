@@ -4,7 +4,6 @@
 #include "model/LayoutMetrics.h"
 #include "model/ArmGeometry.h"
 #include "solver/PendingMolds.h"
-#include "solver/SearchMemo.h"
 #include "solver/SearchDriver.h"
 #include "solver/SolveAttempt.h"
 #include "solver/SolverGeometry.h"
@@ -38,13 +37,6 @@ void ApplyClearanceStats(LayoutResult& result, const SolveOptions& options)
 {
     UpdateClearanceStats(result, options.clearanceMin, options.clearanceTarget, SolveClearance(options));
 }
-
-// The target list as the search sees it: runs of alike copies, each one mold with its count.
-struct CopyRuns {
-    std::vector<MoldRecord> molds;
-    std::vector<std::int32_t> quantities;
-    std::vector<std::int32_t> first;  // each run's first position in the target list
-};
 
 // Gives back, for the result of a search over `runs`, what a search over one mold per position
 // gives: a placement names a position of its run, an issue the first copy of its run left
@@ -175,22 +167,11 @@ LayoutResult SolveRequestUnguarded(const SolveOptions& options, const LayoutRequ
         return result;
     }
 
-    // Alike copies next to each other go to the search as one mold with their count (a page adds
-    // its rows copy by copy): the search then shares their steps, where one mold per copy cost it
-    // up to three times the work for the same layout. Manual moves name positions, so a request
-    // with moves keeps one mold per position.
+    // A page adds its rows copy by copy: their alike copies go to the search as runs. Manual moves
+    // name positions, so a request with moves keeps one mold per position.
     CopyRuns runs;
-    for (std::size_t t = 0; t < target.size(); ++t) {
-        MoldRecord mold = *GetMold(*catalog, target[t]);
-        NormalizeRoundFootprint(mold);
-        if (manualMoves.empty() && !runs.molds.empty() && SameMoldForSearch(runs.molds.back(), mold)) {
-            ++runs.quantities.back();
-            continue;
-        }
-        runs.first.push_back(static_cast<std::int32_t>(t));
-        runs.molds.push_back(std::move(mold));
-        runs.quantities.push_back(1);
-    }
+    for (const std::int32_t id : target)
+        runs.Add(*GetMold(*catalog, id), 1, manualMoves.empty());
     const SolveOptions copied = CopySolveOptions(searchOptions ? *searchOptions : options);
 
     LayoutResult result =
@@ -250,6 +231,20 @@ LayoutResult SolveRequestUnguarded(const SolveOptions& options, const LayoutRequ
 }
 
 }  // namespace
+
+void CopyRuns::Add(MoldRecord mold, std::int32_t copies, bool join)
+{
+    if (copies <= 0)
+        return;
+    NormalizeRoundFootprint(mold);
+    if (join && !molds.empty() && SameMoldForSearch(molds.back(), mold)) {
+        quantities.back() += copies;
+        return;
+    }
+    first.push_back(first.empty() ? 0 : first.back() + quantities.back());
+    molds.push_back(std::move(mold));
+    quantities.push_back(copies);
+}
 
 LayoutResult SolveLayoutRequest(const SolveOptions& options, const LayoutRequest& request,
                                 std::span<const ManualMove> manualMoves, const SolveOptions* searchOptions,

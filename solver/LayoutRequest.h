@@ -49,6 +49,19 @@ bool CheckEmptyArmLoadFeasibilityDefault(const LayoutRequest& request, LayoutRes
 // (and the handoff reader) solve round molds in this form, so every caller gets one footprint.
 void NormalizeRoundFootprint(MoldRecord& mold);
 
+// A list of copies as the search takes it: alike copies next to each other (alike as the search
+// reads them, all but the instance name) joined into one mold with their count. The search then
+// shares the steps of alike copies, where one mold per copy cost it up to three times the work for
+// the same layout.
+struct CopyRuns {
+    std::vector<MoldRecord> molds;  // round footprints normalized
+    std::vector<std::int32_t> quantities;
+    std::vector<std::int32_t> first;  // each run's first copy, counted over the whole list
+
+    // Adds `copies` copies of `mold`; with `join` false they start a run of their own.
+    void Add(MoldRecord mold, std::int32_t copies, bool join = true);
+};
+
 // Whether no solve can place every copy once one more of `mold` joins copies weighing
 // `otherLoadKg` in all: the copy has no valid weight, the load goes over the arm's limit, or the
 // rotation envelope of a straight arm holds its footprint nowhere at its height. Every pass leaves

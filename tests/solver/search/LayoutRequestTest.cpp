@@ -398,8 +398,9 @@ TEST(LayoutRequest, AlikeCopiesAnswerAsOneMoldPerCopy)
                 want.moldIndex = c.add[static_cast<std::size_t>(want.moldIndex)];
             EXPECT_EQ(r.issues[i], want);
         }
-        if (c.clearance >= 700 * kMm)
+        if (c.clearance >= 700 * kMm) {
             EXPECT_FALSE(unplaced.empty());
+        }
     }
 }
 
