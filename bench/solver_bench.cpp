@@ -294,7 +294,7 @@ int RunCaseFile(const char* path, int runs)
 
 // The request as the window's page solve hands it to the search: its rows in order, one more copy
 // of `extraRow` (when in range), as the request interface joins the copies the page adds one by one.
-CopyRuns ExpandCopies(const BenchCase& c, std::size_t extraRow)
+CopyRuns PageRequest(const BenchCase& c, std::size_t extraRow)
 {
     CopyRuns out;
     for (std::size_t i = 0; i < c.handoff.molds.size(); ++i)
@@ -307,7 +307,7 @@ struct ProbeOutcome {
     double cpuMs = 0.0;
 };
 
-ProbeOutcome SolveExpanded(const BenchCase& c, const CopyRuns& request, const SearchSharing& sharing)
+ProbeOutcome SolvePageRequest(const BenchCase& c, const CopyRuns& request, const SearchSharing& sharing)
 {
     ProbeOutcome outcome;
     const double cpuStart = ProcessCpuMs();
@@ -323,7 +323,7 @@ ProbeOutcome SolveExpanded(const BenchCase& c, const CopyRuns& request, const Se
 [[gnu::noinline]] ProbeOutcome SolveProbe(const BenchCase& c, const CopyRuns& request,
                                           const SearchSharing& sharing)
 {
-    return SolveExpanded(c, request, sharing);
+    return SolvePageRequest(c, request, sharing);
 }
 
 enum class ProbeRuns { Both, Alone, Shared };
@@ -340,7 +340,7 @@ int RunProbes(const char* path, ProbeRuns runs)
     std::shared_ptr<const SearchWork> work;
     SearchSharing keep;
     keep.keep = &work;
-    const ProbeOutcome main = SolveExpanded(c, ExpandCopies(c, rows), shared ? keep : SearchSharing{});
+    const ProbeOutcome main = SolvePageRequest(c, PageRequest(c, rows), shared ? keep : SearchSharing{});
     SearchSharing reuse;
     reuse.from = work.get();
     std::printf("%-24s %10s %10s %s\n", "solve", "alone_ms", "shared_ms", "digest");
@@ -350,7 +350,7 @@ int RunProbes(const char* path, ProbeRuns runs)
     double sharedMs = 0.0;
     bool same = true;
     for (std::size_t row = 0; row < rows; ++row) {
-        const CopyRuns request = ExpandCopies(c, row);
+        const CopyRuns request = PageRequest(c, row);
         const ProbeOutcome a = alone ? SolveProbe(c, request, {}) : ProbeOutcome{};
         const ProbeOutcome b = shared ? SolveProbe(c, request, reuse) : ProbeOutcome{};
         aloneMs += a.cpuMs;
