@@ -38,18 +38,24 @@ int CompareSmaller(double a, double b, double tolerance)
 }
 
 // For each variant, the first variant of the list whose attempts on this arm run alike: the
-// same candidate search and the same order of every pending list.
+// same candidate search and the same order of every pending list. The copies of one mold differ in
+// their number alone: with one mold and no copy moved by hand every order of them is the same list
+// to an attempt, which places them alike but for their numbers (taken where `anyOrderOfOneMold`).
 std::vector<std::size_t> AlikeVariantLeaders(std::span<const SequenceVariant> variants,
                                              std::span<const MoldRecord> molds,
-                                             std::span<const std::int32_t> quantities, const ArmModel& arm)
+                                             std::span<const std::int32_t> quantities,
+                                             std::span<const ManualMove> manualMoves, const ArmModel& arm,
+                                             bool anyOrderOfOneMold)
 {
-    const std::vector<PendingMold> kinds = DistinctOrderKeys(AttemptMoldEntries(molds, quantities, arm));
+    const std::vector<PendingMold> entries = AttemptMoldEntries(molds, quantities, arm);
+    const bool oneMold = anyOrderOfOneMold && entries.size() == 1 && manualMoves.empty();
+    const std::vector<PendingMold> kinds = DistinctOrderKeys(entries);
     std::vector<std::size_t> leaders(variants.size());
     for (std::size_t v = 0; v < variants.size(); ++v) {
         leaders[v] = v;
         for (std::size_t u = 0; u < v; ++u) {
             if (leaders[u] == u && SameCandidateSearch(variants[u], variants[v])
-                && SequenceVariantsOrderAlike(variants[u], variants[v], kinds)) {
+                && (oneMold || SequenceVariantsOrderAlike(variants[u], variants[v], kinds))) {
                 leaders[v] = u;
                 break;
             }
@@ -97,6 +103,15 @@ struct SearchInputs {
     SearchEnd end = SearchEnd::BestLayout;
     std::int64_t budget = kSearchStepBudget;  // of the attempts together (see SearchCost); 0: none
 };
+
+// Whether a search takes the attempts that order one mold's copies otherwise over from the first
+// (see AlikeVariantLeaders): only with one riser and no polar rings, as elsewhere the budget those
+// attempts no longer spend would start further risers' and polar-ring attempts, more work for the
+// same layout.
+bool OneMoldInAnyOrder(std::size_t risers, const SearchInputs& in)
+{
+    return risers == 1 && in.polarFlags.size() == 1;
+}
 
 // What an attempt counted: its work and its placement searches' steps.
 struct AttemptCount {
@@ -578,7 +593,8 @@ LayoutResult RunSpreadSearch(const SearchInputs& in, const ArmModel& arm,
     risers.reserve(riserHeights.size());
     for (const Length riser : riserHeights) {
         RiserPlan plan{CopyArmWithRiser(arm, riser), {}};
-        plan.leaders = AlikeVariantLeaders(in.variants, in.molds, PlacedQuantities(in), plan.arm);
+        plan.leaders = AlikeVariantLeaders(in.variants, in.molds, PlacedQuantities(in), in.manualMoves,
+                                           plan.arm, OneMoldInAnyOrder(riserHeights.size(), in));
         risers.push_back(std::move(plan));
     }
     const AttemptPlan plan = PlanAttempts(risers.size(), in.variants.size(), in.polarFlags.size());
@@ -810,7 +826,8 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
         // Counted work is done as counted, so only an uncounted search takes results over; either
         // way an attempt alike an earlier one adds nothing to the search's work.
         const std::vector<std::size_t> alike =
-            AlikeVariantLeaders(variants, in.molds, placedQuantities, armCopy);
+            AlikeVariantLeaders(variants, in.molds, placedQuantities, in.manualMoves, armCopy,
+                                OneMoldInAnyOrder(riserHeights.size(), in));
         const std::vector<std::size_t> leaders = opts.collectStats ? std::vector<std::size_t>() : alike;
         // The riser's results by variant and flag: its attempts start with every variant's plain one
         // and then the polar-ring ones as the plain ones ranked, and are compared variant by variant

@@ -769,6 +769,8 @@ TEST(SearchDriver, AttemptsTakenOverFromAlikeVariantsGiveTheResultOfRunningThemA
     balanced.clearanceMin = balanced.clearanceTarget = 30 * kMm;
     SolveOptions deep = balanced;
     deep.searchMode = SearchMode::Deep;
+    SolveOptions noRings = balanced;
+    noRings.qUsePolarRings = false;
     ArmModel risers = OffsetArm();
     risers.offsetRiserHeights = {150 * kMm};
     const std::vector<MoldRecord> disc{Mold("Disc", 420, 420, 300, 25, true)};
@@ -789,6 +791,18 @@ TEST(SearchDriver, AttemptsTakenOverFromAlikeVariantsGiveTheResultOfRunningThemA
     };
     const std::vector<Case> cases = {
         {"discs, more than fit", disc, {20}, StraightArm(), balanced, &noMoves},
+        // One mold on one riser without rings: the reordering variants are taken over too.
+        {"discs, more than fit, no rings", disc, {20}, StraightArm(), noRings, &noMoves},
+        {"discs, more than fit, deep, no rings",
+         disc,
+         {20},
+         StraightArm(),
+         [&] {
+             SolveOptions o = deep;
+             o.qUsePolarRings = false;
+             return o;
+         }(),
+         &noMoves},
         {"discs on the offset arm with a riser", disc, {9}, risers, balanced, &noMoves},
         {"two kinds, deep", pair, {6, 8}, StraightArm(), deep, &noMoves},
         {"three kinds over the load", mixed, {4, 3, 6}, StraightArm(400.0), balanced, &noMoves},
@@ -822,6 +836,49 @@ TEST(SearchDriver, AlikeAttemptsDifferOnlyInTheirName)
     EXPECT_FALSE(loose.unplacedMolds.empty());
     loose.strategy = tightness.strategy;
     EXPECT_EQ(loose, tightness);
+}
+
+TEST(SearchDriver, OneMoldsCopiesPlaceAlikeInEveryOrder)
+{
+    // The variants that reorder a list rather than sort it give one mold's copies in another order;
+    // the search takes their attempts over from the first variant of their candidate search, which
+    // holds only while every order of the copies places them alike but for the copies' numbers.
+    const std::vector<MoldRecord> disc{Mold("Disc", 420, 420, 300, 25, true)};
+    const std::vector<MoldRecord> box{Mold("Box", 500, 300, 250, 40)};
+    ArmModel risers = OffsetArm();
+    risers.offsetRiserHeights = {150 * kMm};
+    SolveOptions rings = English();
+    rings.qUsePolarRings = true;
+    struct Case {
+        const char* name;
+        std::vector<MoldRecord> molds;
+        std::int32_t copies;
+        ArmModel arm;
+        SolveOptions options;
+    };
+    const std::vector<Case> cases = {
+        {"discs, more than fit", disc, 20, StraightArm(), English()},
+        {"boxes on polar rings", box, 14, StraightArm(), rings},
+        {"discs on the offset arm with a riser", disc, 9, CopyArmWithRiser(risers, 150 * kMm), English()},
+        {"boxes over the load", box, 12, StraightArm(300.0), English()},
+    };
+    using enum SequenceVariant;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::int32_t> qty{c.copies};
+        SolverContextScope scope(nullptr, 30 * kMm);
+        const LayoutResult first = SolveLayoutAttempt(c.molds, qty, c.arm, {}, Tightness, c.options, nullptr);
+        EXPECT_GT(first.placedCount, 0);
+        for (const SequenceVariant variant :
+             {AlternatingArea, VnsTightSwap, VnsWindow3, VnsWindow5, VnsWindow7, EvoSmallBias, Light}) {
+            SCOPED_TRACE(SequenceVariantId(variant));
+            LayoutResult other = SolveLayoutAttempt(c.molds, qty, c.arm, {}, variant, c.options, nullptr);
+            EXPECT_EQ(other.unplacedMolds.size(), first.unplacedMolds.size());
+            other.strategy = first.strategy;
+            other.unplacedMolds = first.unplacedMolds;
+            EXPECT_EQ(other, first);
+        }
+    }
 }
 
 TEST(WorkerPool, RunsEveryTaskAndGoesWhileTasksWait)
