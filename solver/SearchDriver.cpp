@@ -40,7 +40,7 @@ int CompareSmaller(double a, double b, double tolerance)
 // For each variant, the first variant of the list whose attempts on this arm run alike: the
 // same candidate search and the same order of every pending list. The copies of one mold differ in
 // their number alone: with one mold and no copy moved by hand every order of them is the same list
-// to an attempt, which places them alike but for their numbers (taken where `anyOrderOfOneMold`).
+// to an attempt, which places them alike but for their numbers (taken only where `anyOrderOfOneMold`).
 std::vector<std::size_t> AlikeVariantLeaders(std::span<const SequenceVariant> variants,
                                              std::span<const MoldRecord> molds,
                                              std::span<const std::int32_t> quantities,

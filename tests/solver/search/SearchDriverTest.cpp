@@ -771,6 +771,8 @@ TEST(SearchDriver, AttemptsTakenOverFromAlikeVariantsGiveTheResultOfRunningThemA
     deep.searchMode = SearchMode::Deep;
     SolveOptions noRings = balanced;
     noRings.qUsePolarRings = false;
+    SolveOptions deepNoRings = deep;
+    deepNoRings.qUsePolarRings = false;
     ArmModel risers = OffsetArm();
     risers.offsetRiserHeights = {150 * kMm};
     const std::vector<MoldRecord> disc{Mold("Disc", 420, 420, 300, 25, true)};
@@ -793,16 +795,7 @@ TEST(SearchDriver, AttemptsTakenOverFromAlikeVariantsGiveTheResultOfRunningThemA
         {"discs, more than fit", disc, {20}, StraightArm(), balanced, &noMoves},
         // One mold on one riser without rings: the reordering variants are taken over too.
         {"discs, more than fit, no rings", disc, {20}, StraightArm(), noRings, &noMoves},
-        {"discs, more than fit, deep, no rings",
-         disc,
-         {20},
-         StraightArm(),
-         [&] {
-             SolveOptions o = deep;
-             o.qUsePolarRings = false;
-             return o;
-         }(),
-         &noMoves},
+        {"discs, more than fit, deep, no rings", disc, {20}, StraightArm(), deepNoRings, &noMoves},
         {"discs on the offset arm with a riser", disc, {9}, risers, balanced, &noMoves},
         {"two kinds, deep", pair, {6, 8}, StraightArm(), deep, &noMoves},
         {"three kinds over the load", mixed, {4, 3, 6}, StraightArm(400.0), balanced, &noMoves},
