@@ -79,33 +79,43 @@ inline bool SofficeAvailable()
 
 // LibreOffice converts every file into outDir with a private profile (each start takes seconds, so
 // callers pass files in batches). Returns the outputs that exist: LibreOffice's exit code says
-// little. `format` may carry a filter ("csv:Text - txt - csv (StarCalc):44,34,76").
+// little. `format` may carry a filter ("csv:Text - txt - csv (StarCalc):44,34,76"). A start on a fresh
+// profile now and then ends without converting anything (seen on a loaded machine), so the files left
+// unconverted are tried once more, on a profile of their own.
 inline QStringList SofficeConvert(const QString& format, const QStringList& files, const QString& outDir,
                                   QString* log = nullptr, int timeoutMs = 300000)
 {
-    QStringList outputs;
     const QString soffice = SofficePath();
-    QTemporaryDir profile;
-    if (soffice.isEmpty() || !profile.isValid())
-        return outputs;
-    QStringList args{QStringLiteral("--headless"),
-                     QStringLiteral("--norestore"),
-                     QStringLiteral("-env:UserInstallation=file://") + profile.path(),
-                     QStringLiteral("--convert-to"),
-                     format,
-                     QStringLiteral("--outdir"),
-                     outDir};
-    args += files;
-    const ProgramRun run = RunProgram(soffice, args, {}, timeoutMs);
-    if (log != nullptr)
-        *log = QString::fromUtf8(run.out + run.err);
+    if (soffice.isEmpty())
+        return {};
     const QString extension = format.section(QLatin1Char(':'), 0, 0);
-    for (const QString& file : files) {
-        const QString target =
-            outDir + QLatin1Char('/') + QFileInfo(file).completeBaseName() + QLatin1Char('.') + extension;
-        if (QFileInfo::exists(target))
-            outputs << target;
+    const auto target = [&](const QString& file) {
+        return outDir + QLatin1Char('/') + QFileInfo(file).completeBaseName() + QLatin1Char('.') + extension;
+    };
+    QStringList left = files;
+    if (log != nullptr)
+        log->clear();
+    for (int start = 0; start < 2 && !left.isEmpty(); ++start) {
+        QTemporaryDir profile;
+        if (!profile.isValid())
+            break;
+        QStringList args{QStringLiteral("--headless"),
+                         QStringLiteral("--norestore"),
+                         QStringLiteral("-env:UserInstallation=file://") + profile.path(),
+                         QStringLiteral("--convert-to"),
+                         format,
+                         QStringLiteral("--outdir"),
+                         outDir};
+        args += left;
+        const ProgramRun run = RunProgram(soffice, args, {}, timeoutMs);
+        if (log != nullptr)
+            *log += QString::fromUtf8(run.out + run.err);
+        left.removeIf([&](const QString& file) { return QFileInfo::exists(target(file)); });
     }
+    QStringList outputs;
+    for (const QString& file : files)
+        if (QFileInfo::exists(target(file)))
+            outputs << target(file);
     return outputs;
 }
 
