@@ -66,10 +66,12 @@ struct SolverThreadContext {
     std::int64_t steps = 0;
     std::int64_t stepBudget = 0;
     // How far the running attempt's first pass has come: the copies it has tried of those it tries
-    // (0 of 0 before it begins). A search that spreads its attempts projects from it what each
+    // (0 of 0 before it begins), and whether it has begun (what the attempt placed before it, its
+    // polar rings, is counted then). A search that spreads its attempts projects from it what each
     // will cost.
     std::int64_t passTried = 0;
     std::int64_t passCopies = 0;
+    bool passBegun = false;
     // Set by a search for an attempt it spread to another thread once the attempts before it in
     // order have spent the search's budget: its result will never be looked at.
     const std::atomic<bool>* dropped = nullptr;

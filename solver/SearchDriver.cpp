@@ -28,6 +28,7 @@ namespace {
 thread_local std::int32_t t_attemptThreads = 1;
 thread_local std::int64_t t_spreadAfterNs = kDefaultSpreadAfterNs;
 std::atomic<std::int64_t> g_startedOnProjection{0};
+std::atomic<std::int64_t> g_dropped{0};
 
 // -1 when a is better on this key, 1 when b is, 0 when equal within the tolerance.
 int CompareSmaller(double a, double b, double tolerance)
@@ -204,6 +205,7 @@ public:
             job.liveWork.store(0);
             job.liveSteps.store(0);
             job.dropped.store(false);
+            job.passBegun.store(false);
             job.projected.store(0);
             job.passProjected.store(0);
         }
@@ -222,7 +224,7 @@ public:
                 hands_.Wake();
                 return std::nullopt;
             }
-            if (MayRun(j) && AfterEnded(j)) {
+            if (MayRun(j) && AfterEnded(j) && KindShown(j)) {
                 if (LikelySpent(j, ProjectedFit::CountsAlone))
                     g_startedOnProjection.fetch_add(1, std::memory_order_relaxed);
                 ++next_;
@@ -280,9 +282,16 @@ public:
         Job& job = jobs_[j];
         job.liveWork.store(work, std::memory_order_relaxed);
         job.liveSteps.store(steps, std::memory_order_relaxed);
+        const SolverThreadContext& context = CurrentSolverContext();
+        if (Kind(j) == 1 && context.passBegun && !job.passBegun.load(std::memory_order_relaxed)) {
+            {
+                const std::lock_guard lock(mutex_);  // not between a Take's look and its wait
+                job.passBegun.store(true);
+            }
+            hands_.Wake();
+        }
         if ((++job.counts & 15) != 0)
             return;
-        const SolverThreadContext& context = CurrentSolverContext();
         job.projection.Counted(work, steps, context.passTried, context.passCopies, context.workBudget,
                                context.stepBudget);
         job.projected.store(job.projection.Projected(), std::memory_order_relaxed);
@@ -292,7 +301,8 @@ public:
         std::unique_lock lock(mutex_);
         for (;;) {
             if (SurelySpent(j)) {
-                job.dropped.store(true, std::memory_order_relaxed);
+                if (!job.dropped.exchange(true, std::memory_order_relaxed))
+                    g_dropped.fetch_add(1, std::memory_order_relaxed);
                 return;
             }
             if (MayRun(j) || SearchStopRequested())
@@ -307,6 +317,7 @@ private:
         std::atomic<std::int64_t> liveSteps;
         std::atomic<bool> ended{false};
         std::atomic<bool> dropped;
+        std::atomic<bool> passBegun;  // a polar-ring job's first pass has begun: its rings are counted
         std::atomic<std::int64_t> projected;  // 0: not yet
         std::atomic<std::int64_t> passProjected;  // 0: not yet
         AttemptCount done;  // once ended
@@ -328,6 +339,21 @@ private:
     {
         for (std::size_t i = after_[j].first; i < after_[j].second; ++i)
             if (!jobs_[i].ended.load())
+                return false;
+        return true;
+    }
+
+    // Whether the polar-ring jobs running before polar-ring job j show their cost, where none has
+    // ended: a polar-ring attempt counts most of its cost placing its rings, in its first few
+    // milliseconds and before its first pass, so the next one waits that long rather than start on
+    // the guess (on 8 threads a third started beside two that then spent the budget, and was
+    // dropped). Under the lock.
+    bool KindShown(std::size_t j) const
+    {
+        if (Kind(j) == 0 || endedOfKind_[1])
+            return true;
+        for (std::size_t i = 0; i < j; ++i)
+            if (Kind(i) == 1 && !jobs_[i].ended.load() && !jobs_[i].passBegun.load())
                 return false;
         return true;
     }
@@ -360,7 +386,8 @@ private:
     // yet (the polar-ring attempts, when only plain ones have ended) counts at least twice the
     // costliest ended, or its own projection once it has one: polar-ring attempts often cost about
     // twice the plain ones, and on the guess alone 8 threads started five where three fell within
-    // the budget. Under the lock.
+    // the budget. Once its rings are counted (its first pass begun), it counts at least that, with
+    // the margin `fit` asks for. Under the lock.
     bool LikelySpent(std::size_t j, ProjectedFit fit) const
     {
         if (in_.budget <= 0)
@@ -400,7 +427,8 @@ private:
             } else {
                 const std::int64_t projected =
                     fit == ProjectedFit::CountsAlone ? 0 : job.projected.load(std::memory_order_relaxed);
-                likely += std::max(most, projected > 0 ? Projected(projected, fit) : 2 * endedMost_);
+                const std::int64_t shown = job.passBegun.load() ? Projected(LiveCost(job), fit) : 0;
+                likely += std::max({most, projected > 0 ? Projected(projected, fit) : 2 * endedMost_, shown});
             }
         }
         return likely >= in_.budget;
@@ -409,11 +437,15 @@ private:
     // Job j may run: the jobs before it likely leave it room, or it is the first job they likely
     // leave none and their projected costs alone leave it room, a job that projects none yet counted
     // as the costliest projection (a plain attempt that starts after the first ones need not wait
-    // for its own projection, half its first pass). Under the lock.
+    // for its own projection, half its first pass). Not so a polar-ring job before any has ended:
+    // the ones running project nothing yet, and what they count past their rings is not known. Under
+    // the lock.
     bool MayRun(std::size_t j) const
     {
         if (!LikelySpent(j, ProjectedFit::WithMargin))
             return true;
+        if (Kind(j) == 1 && !endedOfKind_[1])
+            return false;
         return j > 0 && !LikelySpent(j - 1, ProjectedFit::WithMargin)
                && !LikelySpent(j, ProjectedFit::AsProjected);
     }
@@ -1030,6 +1062,11 @@ AttemptThreadsScope::~AttemptThreadsScope()
 std::int64_t AttemptsStartedOnProjection()
 {
     return g_startedOnProjection.load(std::memory_order_relaxed);
+}
+
+std::int64_t AttemptsDropped()
+{
+    return g_dropped.load(std::memory_order_relaxed);
 }
 
 std::int32_t CurrentAttemptThreads()

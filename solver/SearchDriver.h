@@ -62,6 +62,10 @@ std::int32_t CurrentAttemptThreads();
 // by the projections at all).
 std::int64_t AttemptsStartedOnProjection();
 
+// How many attempts this process's spread searches have dropped before their end, those before them
+// having spent the budget (for tests: work run ahead and then lost).
+std::int64_t AttemptsDropped();
+
 // One attempt of a search: indices into its risers, variants and polar-ring flags.
 struct PlannedAttempt {
     std::size_t riser = 0;

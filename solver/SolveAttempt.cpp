@@ -247,6 +247,7 @@ public:
         savedStepBudget_ = context.stepBudget;
         savedPassTried_ = context.passTried;
         savedPassCopies_ = context.passCopies;
+        savedPassBegun_ = context.passBegun;
         context.work = 0;
         context.workBudget = budget;
         context.gridPositions = 0;
@@ -255,6 +256,7 @@ public:
         context.stepBudget = stepBudget;
         context.passTried = 0;
         context.passCopies = 0;
+        context.passBegun = false;
     }
     // The caller's count goes on with the attempt's work added: a search reads from it what each
     // of its attempts did.
@@ -269,6 +271,7 @@ public:
         context.stepBudget = savedStepBudget_;
         context.passTried = savedPassTried_;
         context.passCopies = savedPassCopies_;
+        context.passBegun = savedPassBegun_;
     }
     AttemptWorkScope(const AttemptWorkScope&) = delete;
     AttemptWorkScope& operator=(const AttemptWorkScope&) = delete;
@@ -282,6 +285,7 @@ private:
     std::int64_t savedStepBudget_ = 0;
     std::int64_t savedPassTried_ = 0;
     std::int64_t savedPassCopies_ = 0;
+    bool savedPassBegun_ = false;
 };
 
 // The first pass tries each copy to place in turn; the context says how far it has come.
@@ -290,6 +294,7 @@ void BeginFirstPass(std::size_t copies)
     SolverThreadContext& context = CurrentSolverContext();
     context.passTried = 0;
     context.passCopies = static_cast<std::int64_t>(copies);
+    context.passBegun = true;
 }
 
 void TryInFirstPass()

@@ -683,6 +683,64 @@ TEST(SearchDriver, AttemptsStartedOnTheirProjectionsPlaceAlikeOnAnyThreadCount)
     }
 }
 
+// Two hundred copies of one round mold and a few boxes: a polar-ring attempt costs the search
+// several times a plain one, nearly all of it its rings, counted in its first moments. On many
+// threads a polar-ring attempt waits until those before it have counted their rings, so none starts
+// that the ones before it then leave no budget for (it would be dropped, its work lost), and every
+// budget gives the layout of one thread.
+TEST(SearchDriver, PolarRingAttemptsPastTheBudgetNeverStart)
+{
+    const std::vector<MoldRecord> molds{Mold("Ring", 60, 60, 50, 0.5, true), Mold("Box", 200, 120, 50, 1)};
+    const std::vector<std::int32_t> quantities{200, 6};
+    const ArmModel arm = OffsetArm();
+    SolveOptions options = English();
+    options.searchMode = SearchMode::Balanced;
+    options.clearanceMin = options.clearanceTarget = 10 * kMm;
+    options.qUsePolarRings = true;
+    std::int64_t plainWork = 0;  // every plain attempt's cost, at least the search's
+    std::int64_t plainMost = 0;
+    std::int64_t ringsWork = 0;  // the first variant's polar-ring attempt's
+    {
+        const SolveOptions normalized = CopyNormalizedSearchOptions(options);
+        const SolverContextScope context(nullptr, normalized.clearanceTarget);
+        const auto cost = [&](SequenceVariant variant, bool rings) {
+            SolveOptions o = CopySolveOptions(normalized);
+            o.qUsePolarRings = rings;
+            const SolverThreadContext before = CurrentSolverContext();
+            SolveLayoutAttempt(molds, quantities, CopyArmWithRiser(arm, 0), {}, variant, o, nullptr);
+            return SearchCost(CurrentSolverContext().work - before.work,
+                              CurrentSolverContext().steps - before.steps);
+        };
+        const std::vector<SequenceVariant> variants = BuildVariantList(normalized);
+        for (const SequenceVariant variant : variants) {
+            const std::int64_t plain = cost(variant, false);
+            plainWork += plain;
+            plainMost = std::max(plainMost, plain);
+        }
+        ringsWork = cost(variants.front(), true);
+    }
+    ASSERT_GT(ringsWork, 3 * plainMost);  // else the guess before any counts would hold them back
+    const auto solve = [&](std::int64_t budget, std::int32_t threads) {
+        const AttemptThreadsScope scope(threads, 0);
+        const ProcessBudgetsScope work(Budgets(kAttemptStepBudget, budget));
+        return RunLayoutSearchUnconstrained(molds, quantities, arm, options);
+    };
+    // Room for one polar-ring attempt and a part of the next, two and a part, three and a part (each
+    // part well short of a whole: which attempts start past the first polar-ring one to end goes by
+    // the counts alone, with no margin).
+    for (const double rings : {1.3, 2.3, 3.3}) {
+        const auto budget = plainWork + static_cast<std::int64_t>(rings * static_cast<double>(ringsWork));
+        SCOPED_TRACE(budget);
+        const LayoutResult alone = solve(budget, 1);
+        EXPECT_TRUE(FinalLayoutValid(alone, molds, quantities, arm, options));
+        const std::int64_t droppedBefore = AttemptsDropped();
+        EXPECT_EQ(solve(budget, 8), alone);
+        if (HardwareThreads() >= 4) {
+            EXPECT_EQ(AttemptsDropped(), droppedBefore);
+        }
+    }
+}
+
 // A search budget of 0 sets no limit, as for an attempt: the search runs every attempt and keeps
 // the layout of a budget it never reaches.
 TEST(SearchDriver, ASearchBudgetOfZeroSetsNoLimit)
