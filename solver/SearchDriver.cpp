@@ -224,7 +224,7 @@ public:
                 hands_.Wake();
                 return std::nullopt;
             }
-            if (MayRun(j) && AfterEnded(j) && KindShown(j)) {
+            if (MayRun(j, true) && AfterEnded(j) && KindShown(j)) {
                 if (LikelySpent(j, ProjectedFit::CountsAlone))
                     g_startedOnProjection.fetch_add(1, std::memory_order_relaxed);
                 ++next_;
@@ -305,7 +305,7 @@ public:
                     g_dropped.fetch_add(1, std::memory_order_relaxed);
                 return;
             }
-            if (MayRun(j) || SearchStopRequested())
+            if (MayRun(j, false) || SearchStopRequested())
                 return;
             WaitForChange(lock);
         }
@@ -437,14 +437,15 @@ private:
     // Job j may run: the jobs before it likely leave it room, or it is the first job they likely
     // leave none and their projected costs alone leave it room, a job that projects none yet counted
     // as the costliest projection (a plain attempt that starts after the first ones need not wait
-    // for its own projection, half its first pass). Not so a polar-ring job before any has ended:
-    // the ones running project nothing yet, and what they count past their rings is not known. Under
-    // the lock.
-    bool MayRun(std::size_t j) const
+    // for its own projection, half its first pass). Not so a polar-ring job `starting` before any
+    // has ended: the ones running project nothing yet, and what they count past their rings is not
+    // known. (One running on is not held for it: past their rings they often count little more,
+    // and held, it would wait for them to end.) Under the lock.
+    bool MayRun(std::size_t j, bool starting) const
     {
         if (!LikelySpent(j, ProjectedFit::WithMargin))
             return true;
-        if (Kind(j) == 1 && !endedOfKind_[1])
+        if (starting && Kind(j) == 1 && !endedOfKind_[1])
             return false;
         return j > 0 && !LikelySpent(j - 1, ProjectedFit::WithMargin)
                && !LikelySpent(j, ProjectedFit::AsProjected);
