@@ -41,6 +41,20 @@ SolveOptions Mode(SearchMode mode)
     return options;
 }
 
+// One attempt on the arm without a riser, as a search runs it, adding what it counts in the
+// search's budget (see SearchCost) to `cost`. Within a SolverContextScope.
+LayoutResult CountedAttempt(const std::vector<MoldRecord>& molds, const std::vector<std::int32_t>& quantities,
+                            const ArmModel& arm, SequenceVariant variant, const SolveOptions& options,
+                            std::int64_t& cost)
+{
+    const SolverThreadContext before = CurrentSolverContext();
+    LayoutResult result =
+        SolveLayoutAttempt(molds, quantities, CopyArmWithRiser(arm, 0), {}, variant, options, nullptr);
+    cost +=
+        SearchCost(CurrentSolverContext().work - before.work, CurrentSolverContext().steps - before.steps);
+    return result;
+}
+
 std::vector<std::int32_t> Ids(const std::vector<SequenceVariant>& variants)
 {
     std::vector<std::int32_t> ids;
@@ -352,12 +366,8 @@ TEST(SearchDriver, PlainAttemptsOfEveryVariantStartBeforeThePolarRingOnes)
     std::int64_t plainWork = 0;  // the plain attempts' cost to the search
     {
         const SolverContextScope context(nullptr, plain.clearanceTarget);
-        for (const SequenceVariant variant : BuildVariantList(CopyNormalizedSearchOptions(plain))) {
-            const SolverThreadContext before = CurrentSolverContext();
-            SolveLayoutAttempt(molds, quantities, CopyArmWithRiser(arm, 0), {}, variant, plain, nullptr);
-            plainWork += SearchCost(CurrentSolverContext().work - before.work,
-                                    CurrentSolverContext().steps - before.steps);
-        }
+        for (const SequenceVariant variant : BuildVariantList(CopyNormalizedSearchOptions(plain)))
+            CountedAttempt(molds, quantities, arm, variant, plain, plainWork);
     }
     ASSERT_GT(plainWork, 0);
     for (const std::int64_t budget : {plainWork / 5, plainWork / 3, plainWork / 2}) {
@@ -442,12 +452,10 @@ TEST(SearchDriver, ACutSearchStartsThePolarRingAttemptOfTheBestPlainVariantFirst
         const auto attempt = [&](SequenceVariant variant, bool rings, std::int64_t* cost) {
             SolveOptions o = CopySolveOptions(normalized);
             o.qUsePolarRings = rings;
-            const SolverThreadContext before = CurrentSolverContext();
-            LayoutResult result =
-                SolveLayoutAttempt(molds, quantities, CopyArmWithRiser(arm, 0), {}, variant, o, nullptr);
+            std::int64_t counted = 0;
+            LayoutResult result = CountedAttempt(molds, quantities, arm, variant, o, counted);
             if (cost)
-                *cost += SearchCost(CurrentSolverContext().work - before.work,
-                                    CurrentSolverContext().steps - before.steps);
+                *cost += counted;
             return result;
         };
         for (const SequenceVariant variant : variants)
@@ -706,10 +714,9 @@ TEST(SearchDriver, PolarRingAttemptsPastTheBudgetNeverStart)
         const auto cost = [&](SequenceVariant variant, bool rings) {
             SolveOptions o = CopySolveOptions(normalized);
             o.qUsePolarRings = rings;
-            const SolverThreadContext before = CurrentSolverContext();
-            SolveLayoutAttempt(molds, quantities, CopyArmWithRiser(arm, 0), {}, variant, o, nullptr);
-            return SearchCost(CurrentSolverContext().work - before.work,
-                              CurrentSolverContext().steps - before.steps);
+            std::int64_t counted = 0;
+            CountedAttempt(molds, quantities, arm, variant, o, counted);
+            return counted;
         };
         const std::vector<SequenceVariant> variants = BuildVariantList(normalized);
         for (const SequenceVariant variant : variants) {
