@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -133,13 +135,65 @@ void FillPolygons(platform::EmfCanvas* canvas, std::span<const PolygonFace3dEmf>
     if (canvas == nullptr) {
         return;
     }
+    // The faces share the pens and brushes of their styles: a layout of a thousand copies draws
+    // tens of thousands of faces in a few dozen styles, and a pen and brush made, selected and
+    // deleted for each face made up two thirds of the picture (and of its time to draw and pack).
+    struct Style {
+        std::int32_t width;
+        EmfColour pen;
+        EmfColour fill;
+        bool operator==(const Style&) const = default;
+    };
+    struct Made {
+        Style style;
+        EmfHandle pen;
+        EmfHandle brush;
+    };
+    // Past this many styles the ones made are let go and made again as needed: the picture's
+    // object table stays small whatever the faces.
+    constexpr std::size_t kKeptStyles = 64;
+    std::vector<Made> made;
+    std::optional<Style> current;
+    EmfHandle oldPen{};
+    EmfHandle oldBrush{};
+    const auto release = [&] {
+        if (!current)
+            return;
+        canvas->SelectObject(oldBrush);
+        canvas->SelectObject(oldPen);
+        for (const Made& m : made) {
+            canvas->DeleteObject(m.brush);
+            canvas->DeleteObject(m.pen);
+        }
+        made.clear();
+        current.reset();
+    };
     for (const PolygonFace3dEmf& face : faces) {
         if (face.points.empty()) {
             continue;
         }
-        const std::int32_t width = face.penWidth < 2 ? 1 : face.penWidth;
-        WithPenAndBrush(canvas, width, face.pen, face.fill, [&] { canvas->Polygon(face.points); });
+        const Style style{face.penWidth < 2 ? 1 : face.penWidth, face.pen, face.fill};
+        if (current != style) {
+            auto found =
+                std::find_if(made.begin(), made.end(), [&](const Made& m) { return m.style == style; });
+            if (found == made.end()) {
+                if (made.size() >= kKeptStyles)
+                    release();
+                made.push_back({style, canvas->CreatePen(platform::kPenSolid, style.width, style.pen),
+                                canvas->CreateSolidBrush(style.fill)});
+                found = made.end() - 1;
+            }
+            const EmfHandle previousPen = canvas->SelectObject(found->pen);
+            const EmfHandle previousBrush = canvas->SelectObject(found->brush);
+            if (!current) {
+                oldPen = previousPen;
+                oldBrush = previousBrush;
+            }
+            current = style;
+        }
+        canvas->Polygon(face.points);
     }
+    release();
 }
 
 void SortFacesByDepth(std::vector<PolygonFace3dEmf>& faces)

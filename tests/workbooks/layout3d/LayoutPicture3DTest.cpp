@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -1230,18 +1231,36 @@ TEST_F(Picture3D, FileAndConverters)
 
 // ---- Golden pictures ------------------------------------------------------------------
 
-// SHA-256 of a picture's records without the header, the fonts and the texts: the solids, faces,
-// shades, pens and brushes and the order they are painted in. Text placement rests on the fonts
-// the machine has, so it is left to the tests above.
+// SHA-256 of what a picture draws: its records without the header, the fonts and the texts, and
+// without the records that make, select and delete pens and brushes, with each shape's pen and
+// brush as it was drawn: the solids, faces, shades and their colours and the order they are painted
+// in, however the objects are made and kept. Text placement rests on the fonts the machine has, so
+// it is left to the tests above.
 std::string GeometryDigest(const QByteArray& emf)
 {
-    constexpr std::uint32_t kHeader = 1, kCreateFont = 82, kTextOut = 84;
+    constexpr std::uint32_t kHeader = 1, kSelectObject = 37, kCreatePen = 38, kCreateBrush = 39,
+                            kDeleteObject = 40, kCreateFont = 82, kTextOut = 84;
     const emftest::Walk w = emftest::WalkEmf(emf);
     EXPECT_TRUE(w.ok()) << w.errorText();
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (const emftest::Record& r : w.records) {
-        if (r.type != kHeader && r.type != kCreateFont && r.type != kTextOut)
-            hash.addData(QByteArrayView(emf).sliced(r.offset, r.size));
+        switch (r.type) {
+        case kHeader:
+        case kSelectObject:
+        case kCreatePen:
+        case kCreateBrush:
+        case kDeleteObject:
+        case kCreateFont:
+        case kTextOut: break;
+        default: hash.addData(QByteArrayView(emf).sliced(r.offset, r.size));
+        }
+    }
+    for (const emftest::Shape& shape : w.shapes) {
+        const std::array<std::uint32_t, 5> state{shape.penColour, static_cast<std::uint32_t>(shape.penWidth),
+                                                 shape.nullPen ? 1u : 0u, shape.brushColour,
+                                                 shape.nullBrush ? 1u : 0u};
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(state.data()),
+                                    static_cast<qsizetype>(sizeof state)));
     }
     return hash.result().toHex().toStdString();
 }
@@ -1264,23 +1283,23 @@ TEST_F(Picture3D, GoldenPicturesKeepTheirGeometryBytes)
     Layout inches = Offset();
     inches.unit = LengthUnit::Inch;
     const Case cases[] = {
-        {"straight", Straight(), "21c9ef27479c411869c3806803386266e77e632a91a991e2cffa5ca08bade8dd"},
+        {"straight", Straight(), "71a99545e38049a93a687cbda3db94d5047e7b205e124fcc2b453415d5d371fc"},
         {"straight from below", view(Straight(), 45, -30),
-         "17240eb4e0260ae2354f1794694bb83abee5bbc0d37749f09f037422340e443c"},
+         "474614dfcf13736d3f1a4771ec9dabe62cb69a47f9264c5a0a277d0f24299af5"},
         {"straight top-down", view(Straight(), 0, 89.5f),
-         "4c1e030415a6519f19ad4e124b711a427725e49f4bf13d76dc80769b5443e129"},
+         "521619c26d25304f5330bb985fe9c5b0de70833055b61995550b60a25b2bacca"},
         {"straight edge-on", view(Straight(), 130, 0.2f, 1.8f),
-         "279ea50af7948b667110f24425646bcdd7a59ca59cfeabbe68d72b035d7d9963"},
+         "27f3cf3da007bfe0013f0f7467260e214a31dbd9f2bd37f0653daeb9cb366f01"},
         {"straight turned", view(Straight(), -160, 40, 0.6f),
-         "019adfe023ee325078f1dab4d609953af4e89e930d18c672c613826627f4cb38"},
-        {"straight, four shown", shown, "10267433fa67d08d230fad9bcfa4a48a803c82345a761ef2b3e557794e1303b2"},
-        {"offset", Offset(), "c933e318940efaa5072090d711394ec73ae9d3d3a005c3d67ee8b330528973c2"},
+         "961793c1625d08b0021a6077a9e43458890f2dcba90f91364b7fa60a193f50dd"},
+        {"straight, four shown", shown, "0ad5aa8af067a86c630a7db13ecd2648e21fd0bba6feecd07f930e0c814ac9ae"},
+        {"offset", Offset(), "4b9ccfc63879b8fcee5297c14aa7f68f1793bddeeb565ca85fa8f9290a4e784a"},
         {"offset from below", view(Offset(), 300, -55, 2.2f),
-         "222829165047e9d58721b1c3fd56406d6e127047f66066405bdd2d47d573a9e1"},
+         "7df8fb74c09a80952b54b787ddc0355a3c2453d449f4df27837a40980882cbaf"},
         {"offset top-down, inches", view(inches, 90, 90),
-         "c420075ed2afb518ca45c5e7aa9942f82e97d5a92f92ab51b3921073c59184e4"},
-        {"empty", Empty(), "86c9d9f34627f25e0771f2d2a6dbdbb6623f962cf99906b717d85a43e4e7a936"},
-        {"no arm", NoArm(), "ede4add96aba0d10056ed6dd409781647a57d9919b2335a5b3c716b7c99860a0"},
+         "36f17af881c820c5483b21a0f04a296593c6595e223a33e85d22a80c188966bd"},
+        {"empty", Empty(), "b3ee63ddadcac89d5ca9bea780f12adfb32453118c6402f40018f7e273a6f3b1"},
+        {"no arm", NoArm(), "a89c77208a92a95bb723fcdaea63714fc415e4184b9c24281ef07d3582afd5b4"},
     };
     for (const Case& c : cases) {
         const std::string actual = GeometryDigest(RenderLayout3DEmf(c.layout.Input()));
