@@ -591,7 +591,9 @@ bool AddSheetImageData(XlsxPackage& package, std::int32_t row, std::int32_t colu
     }
     const std::vector<unsigned char>& kept = package.binaryOverrides[media] = std::move(bytes);
     // Deflated while the sheets are written; nothing changes the part before the save.
-    if (std::future<XlsxDeflated> ahead = DeflateXlsxEntryAhead(XlsxBytesView(kept)); ahead.valid())
+    if (std::future<XlsxDeflated> ahead =
+            DeflateXlsxEntryAhead(XlsxBytesView(kept), kXlsxDeflateLevel, XlsxDeflateSplit::InPieces);
+        ahead.valid())
         package.deflatedAhead[FoldXlsxPartName(media)] = std::move(ahead);
     if (!EnsureContentTypeDefault(package, ext, ImageContentType(ext)))
         return false;

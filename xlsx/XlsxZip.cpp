@@ -19,6 +19,9 @@
 #include <limits>
 #include <new>
 #include <thread>
+#include <exception>
+#include <system_error>
+#include <vector>
 
 namespace {
 
@@ -652,32 +655,129 @@ struct ProducedSource {
 // while libzip writes the entries before it.
 constexpr std::size_t kDeflateAheadBytes = 64 * 1024;
 
-// As libzip deflates (raw stream, its memory level, the level asked, fed to the end): libzip then
-// copies the stream as it is and the archive is the same byte for byte.
-XlsxDeflated DeflateRaw(std::string_view data, int level)
+z_stream RawDeflater(int level)
 {
-    XlsxDeflated out;
-    out.crc = static_cast<std::uint32_t>(
-        crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()), data.size()));
     z_stream z{};
     if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::bad_alloc();
+    return z;
+}
+
+// Deflates `data` into `out` from `z`, ending with `flush`; `z` is ended either way.
+void DeflateInto(z_stream& z, std::string_view data, int flush, std::string& out)
+{
     try {
-        out.bytes.resize(deflateBound(&z, static_cast<uLong>(data.size())));
+        // A full flush's empty block and the end's bits fit in the margin.
+        out.resize(deflateBound(&z, static_cast<uLong>(data.size())) + 16);
     } catch (...) {
         deflateEnd(&z);
         throw;
     }
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.bytes.data());
-    z.avail_out = static_cast<uInt>(out.bytes.size());
-    const int done = deflate(&z, Z_FINISH);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int done = deflate(&z, flush);
+    const bool whole =
+        flush == Z_FINISH ? done == Z_STREAM_END : done == Z_OK && z.avail_in == 0 && z.avail_out > 0;
     const auto written = static_cast<std::size_t>(z.total_out);
     deflateEnd(&z);
-    if (done != Z_STREAM_END)
+    if (!whole)
         throw std::bad_alloc();
-    out.bytes.resize(written);
+    out.resize(written);
+}
+
+// A picture this long or longer (a large layout's) is deflated in pieces of kDeflatePieceBytes at
+// once, each primed with the 32 KiB before it and ended with a sync flush, so that the pieces
+// joined are one stream: a picture of a thousand copies took 60 ms to deflate on one thread, the
+// longest part of its save. The pieces do not depend on the threads, so neither does the archive.
+constexpr std::size_t kDeflatePieceBytes = 256 * 1024;
+constexpr std::size_t kDeflateInPiecesFrom = 4 * kDeflatePieceBytes;
+constexpr std::size_t kDeflateWindow = std::size_t{1} << MAX_WBITS;
+
+XlsxDeflated DeflateInPieces(std::string_view data, int level)
+{
+    const std::size_t pieces = (data.size() + kDeflatePieceBytes - 1) / kDeflatePieceBytes;
+    std::vector<std::string> out(pieces);
+    std::vector<uLong> crcs(pieces);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t p; (p = next.fetch_add(1)) < pieces;) {
+            const std::size_t from = p * kDeflatePieceBytes;
+            const std::string_view piece = data.substr(from, kDeflatePieceBytes);
+            z_stream z = RawDeflater(level);
+            if (from > 0) {
+                const std::size_t primed = std::min(from, kDeflateWindow);
+                if (deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(data.data() + from - primed),
+                                         static_cast<uInt>(primed))
+                    != Z_OK) {
+                    deflateEnd(&z);
+                    throw std::bad_alloc();
+                }
+            }
+            DeflateInto(z, piece, p + 1 == pieces ? Z_FINISH : Z_SYNC_FLUSH, out[p]);
+            crcs[p] =
+                crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(piece.data()), piece.size());
+        }
+    };
+    // The calling thread deflates too, so the pieces are done however many helpers start.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::future<void>> helpers;
+    for (std::size_t h = 1; h < std::min<std::size_t>(pieces, cores); ++h) {
+        try {
+            helpers.push_back(std::async(std::launch::async, work));
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    std::exception_ptr failure;
+    try {
+        work();
+    } catch (...) {
+        failure = std::current_exception();
+        next.store(pieces);  // the helpers take no more
+    }
+    for (std::future<void>& helper : helpers) {
+        try {
+            helper.get();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    XlsxDeflated whole;
+    std::size_t total = 0;
+    for (const std::string& piece : out)
+        total += piece.size();
+    whole.bytes.reserve(total);
+    uLong crc = crc32_z(0L, Z_NULL, 0);
+    for (std::size_t p = 0; p < pieces; ++p) {
+        whole.bytes += out[p];
+        const std::size_t length = std::min(kDeflatePieceBytes, data.size() - p * kDeflatePieceBytes);
+        crc = crc32_combine(crc, crcs[p], static_cast<z_off_t>(length));
+    }
+    whole.crc = static_cast<std::uint32_t>(crc);
+    return whole;
+}
+
+bool InPieces(std::string_view data, XlsxDeflateSplit split)
+{
+    return split == XlsxDeflateSplit::InPieces && data.size() >= kDeflateInPiecesFrom;
+}
+
+// As libzip deflates (raw stream, its memory level, the level asked, fed to the end): libzip then
+// copies the stream as it is and the archive is the same byte for byte. Or in pieces (above).
+XlsxDeflated DeflateRaw(std::string_view data, int level, XlsxDeflateSplit split)
+{
+    if (InPieces(data, split))
+        return DeflateInPieces(data, level);
+    XlsxDeflated out;
+    out.crc = static_cast<std::uint32_t>(
+        crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()), data.size()));
+    z_stream z = RawDeflater(level);
+    DeflateInto(z, data, Z_FINISH, out.bytes);
     out.bytes.shrink_to_fit();
     return out;
 }
@@ -779,7 +879,7 @@ bool AddXlsxZipEntryProduced(XlsxZipWriter& writer, const std::string& name, std
     return AddOwnSourceEntry(writer, name, ctx, level);
 }
 
-std::future<XlsxDeflated> DeflateXlsxEntryAhead(std::string_view data, int level)
+std::future<XlsxDeflated> DeflateXlsxEntryAhead(std::string_view data, int level, XlsxDeflateSplit split)
 {
     // Another level would need the header flags libzip writes for it.
     if (data.size() < kDeflateAheadBytes || level != kXlsxDeflateLevel
@@ -789,20 +889,32 @@ std::future<XlsxDeflated> DeflateXlsxEntryAhead(std::string_view data, int level
     // deflated by libzip in their turn.
     static std::atomic<unsigned> running{0};
     const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    // Data deflated in pieces is never left to libzip, whose one stream would differ from the
+    // pieces': without a thread of its own it is deflated here and now.
+    const auto now = [data, level, split] {
+        std::promise<XlsxDeflated> done;
+        try {
+            done.set_value(DeflateRaw(data, level, split));
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+        return done.get_future();
+    };
     if (running.fetch_add(1) >= cores) {
         running.fetch_sub(1);
-        return {};
+        return InPieces(data, split) ? now() : std::future<XlsxDeflated>();
     }
     try {
-        return std::async(std::launch::async, [data, level] {
+        return std::async(std::launch::async, [data, level, split] {
             struct Done {
                 ~Done() { running.fetch_sub(1); }
             } done;
-            return DeflateRaw(data, level);
+            return DeflateRaw(data, level, split);
         });
     } catch (const std::exception&) {
         running.fetch_sub(1);
-        return {};  // no thread to be had: libzip deflates it in its turn
+        // No thread to be had: libzip deflates it in its turn.
+        return InPieces(data, split) ? now() : std::future<XlsxDeflated>();
     }
 }
 

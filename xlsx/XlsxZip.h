@@ -178,9 +178,16 @@ struct XlsxDeflated {
 };
 // Streams deflated ahead, by part name folded to ASCII lower case.
 using XlsxDeflatedAheadMap = std::map<std::string, std::future<XlsxDeflated>>;
+// How a part is deflated: as one stream, the same as libzip's own (a part that may also be streamed
+// into the archive must be), or, from a mebibyte on, in pieces on several threads at once (a
+// picture: never streamed, and the longest part of a large layout's save).
+enum class XlsxDeflateSplit { Whole, InPieces };
 // Starts deflating data on a thread of its own where that pays (64 KiB or more, at the default
-// level); an invalid future otherwise. The data stays unchanged until the future is done with.
-std::future<XlsxDeflated> DeflateXlsxEntryAhead(std::string_view data, int level = kXlsxDeflateLevel);
+// level); an invalid future otherwise. Data deflated in pieces is never left to libzip: where no
+// thread is to be had, it is deflated on the calling thread. The data stays unchanged until the
+// future is done with.
+std::future<XlsxDeflated> DeflateXlsxEntryAhead(std::string_view data, int level = kXlsxDeflateLevel,
+                                                XlsxDeflateSplit split = XlsxDeflateSplit::Whole);
 // Adds an entry of `size` bytes whose stream the future gives; libzip copies it as it is, and the
 // archive is the same byte for byte as with the data added to be deflated.
 bool AddXlsxZipEntryDeflated(XlsxZipWriter& writer, const std::string& name, std::uint64_t size,
