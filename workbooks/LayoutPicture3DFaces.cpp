@@ -148,40 +148,36 @@ void FillPolygons(platform::EmfCanvas* canvas, std::span<const PolygonFace3dEmf>
         Style style;
         EmfHandle pen;
         EmfHandle brush;
+        std::size_t used;  // the face that last used it
     };
-    // Past this many styles the ones made are let go and made again as needed: the picture's
-    // object table stays small whatever the faces.
+    // At most this many styles are kept at once, the one used longest ago making room for the next:
+    // the picture's object table stays small however many colours the molds have.
     constexpr std::size_t kKeptStyles = 64;
     std::vector<Made> made;
+    made.reserve(kKeptStyles);
     std::optional<Style> current;
     EmfHandle oldPen{};
     EmfHandle oldBrush{};
-    const auto release = [&] {
-        if (!current)
-            return;
-        canvas->SelectObject(oldBrush);
-        canvas->SelectObject(oldPen);
-        for (const Made& m : made) {
-            canvas->DeleteObject(m.brush);
-            canvas->DeleteObject(m.pen);
-        }
-        made.clear();
-        current.reset();
-    };
-    for (const PolygonFace3dEmf& face : faces) {
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        const PolygonFace3dEmf& face = faces[f];
         if (face.points.empty()) {
             continue;
         }
         const Style style{face.penWidth < 2 ? 1 : face.penWidth, face.pen, face.fill};
+        auto found = std::find_if(made.begin(), made.end(), [&](const Made& m) { return m.style == style; });
         if (current != style) {
-            auto found =
-                std::find_if(made.begin(), made.end(), [&](const Made& m) { return m.style == style; });
             if (found == made.end()) {
-                if (made.size() >= kKeptStyles)
-                    release();
-                made.push_back({style, canvas->CreatePen(platform::kPenSolid, style.width, style.pen),
-                                canvas->CreateSolidBrush(style.fill)});
-                found = made.end() - 1;
+                if (made.size() >= kKeptStyles) {
+                    // Never the style selected now: it was used last.
+                    found = std::min_element(made.begin(), made.end(),
+                                             [](const Made& a, const Made& b) { return a.used < b.used; });
+                    canvas->DeleteObject(found->brush);
+                    canvas->DeleteObject(found->pen);
+                } else {
+                    found = made.insert(made.end(), Made{});
+                }
+                *found = {style, canvas->CreatePen(platform::kPenSolid, style.width, style.pen),
+                          canvas->CreateSolidBrush(style.fill), f};
             }
             const EmfHandle previousPen = canvas->SelectObject(found->pen);
             const EmfHandle previousBrush = canvas->SelectObject(found->brush);
@@ -191,9 +187,17 @@ void FillPolygons(platform::EmfCanvas* canvas, std::span<const PolygonFace3dEmf>
             }
             current = style;
         }
+        found->used = f;
         canvas->Polygon(face.points);
     }
-    release();
+    if (current) {
+        canvas->SelectObject(oldBrush);
+        canvas->SelectObject(oldPen);
+        for (const Made& m : made) {
+            canvas->DeleteObject(m.brush);
+            canvas->DeleteObject(m.pen);
+        }
+    }
 }
 
 void SortFacesByDepth(std::vector<PolygonFace3dEmf>& faces)

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <set>
 
 using namespace layout3dtest;
 using platform::EmfColourFromRgb;
@@ -1075,6 +1076,54 @@ TEST_F(Picture3D, StraightArmPicture)
     for (const auto& s : w.shapes)
         markers += s.type == 43 && s.nullBrush && s.penColour == EmfColourFromRgb(0xDC143C);
     EXPECT_EQ(markers, 2);
+}
+
+// Faces of one style share a pen and brush, and past the styles kept at once the one used longest
+// ago makes room: a hundred and fifty copies of one mold take a few pens and brushes, a hundred and
+// fifty molds of their own colours each keep their colours with the object table small, and every
+// object is selected and deleted in order (the walk checks it).
+TEST_F(Picture3D, FacesShareThePensAndBrushesOfTheirStyles)
+{
+    constexpr int kCopies = 150;
+    const auto drawn = [](bool ownColours) {
+        Layout l;
+        l.arm = StraightArm();
+        l.molds.clear();
+        for (int i = 0; i < (ownColours ? kCopies : 1); ++i) {
+            l.molds.push_back(Mold(QStringLiteral("M%1").arg(i), 100 * kMm, 100 * kMm, 80 * kMm, 5.0,
+                                   0x102030 + i * 0x010203));
+            l.molds.back().seq = i + 1;
+        }
+        for (int i = 0; i < kCopies; ++i)
+            l.result.upperPlacements.push_back(Place(ownColours ? i : 0, (i % 13 - 6) * 120 * kMm,
+                                                     (i / 13 - 6) * 120 * kMm, 100 * kMm, 100 * kMm));
+        l.result.centerDeadHeight = 600 * kMm;
+        MeasureLayoutResult(l.result, l.molds, &l.arm);
+        l.result.requestedCount = l.result.placedCount;
+        l.result.feasible = true;
+        return Drawn(l);
+    };
+    const auto polygons = [](const emftest::Walk& w) {
+        std::set<std::uint32_t> fills;
+        std::uint32_t count = 0;
+        for (const emftest::Shape& shape : w.shapes) {
+            if (shape.type == 86 || shape.type == 3) {  // POLYGON16, POLYGON
+                ++count;
+                fills.insert(shape.brushColour);
+            }
+        }
+        return std::pair(count, fills.size());
+    };
+
+    const emftest::Walk one = drawn(false);
+    EXPECT_GT(polygons(one).first, static_cast<std::uint32_t>(4 * kCopies));
+    EXPECT_LT(one.createdObjects, polygons(one).first / 8);
+
+    const emftest::Walk own = drawn(true);
+    const auto [count, fills] = polygons(own);
+    EXPECT_GE(fills, static_cast<std::size_t>(kCopies));
+    EXPECT_LE(own.createdObjects, 2 * count);
+    EXPECT_LE(own.maxLiveObjects, 2u * 64u + 8u);
 }
 
 TEST_F(Picture3D, ShownCountDrawsTheFirstCopiesOnly)
