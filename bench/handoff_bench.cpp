@@ -25,7 +25,9 @@
 // handoff) and prints the processor time the edit added, against the whole handoff run's.
 // The work column: each run is made again on the first core and on the first two this process may
 // use, and the line ends with the processor time on 1, 2 and all cores, the ratios of all cores to
-// two and to one, and whether the three placed alike (not with --term-after, or --no-work).
+// two and to one, and whether the three placed alike (not with --term-after, or --no-work); a
+// `machine:` line before the table gives what every core busy does to a thread's processor time for
+// the same fixed work, against two busy (see MeasureMachineFactor).
 
 #include "BenchChild.h"
 #include "ProgramScratch.h"
@@ -41,7 +43,9 @@
 #include <fstream>
 #include <numbers>
 #include <random>
+#include <pthread.h>
 #include <sched.h>
+#include <time.h>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -370,22 +374,91 @@ std::vector<Case> RandomCases(int count, unsigned seed)
     return cases;
 }
 
-// Limits this process, and so every child it starts, to the first `cores` CPUs it may use.
-bool LimitCores(int cores)
+// The CPUs this process may use, in order.
+std::vector<int> AllowedCpus()
 {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
-        return false;
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed))
+                cpus.push_back(cpu);
+    return cpus;
+}
+
+cpu_set_t FirstCpus(const std::vector<int>& cpus, std::size_t count)
+{
     cpu_set_t kept;
     CPU_ZERO(&kept);
-    int taken = 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu)
-        if (CPU_ISSET(cpu, &allowed)) {
-            CPU_SET(cpu, &kept);
-            ++taken;
-        }
-    return taken == cores && sched_setaffinity(0, sizeof kept, &kept) == 0;
+    for (std::size_t i = 0; i < std::min(count, cpus.size()); ++i)
+        CPU_SET(cpus[i], &kept);
+    return kept;
+}
+
+// Limits this process, and so every child it starts, to the first `cores` CPUs it may use.
+bool LimitCores(int cores)
+{
+    const std::vector<int> cpus = AllowedCpus();
+    if (cpus.size() < static_cast<std::size_t>(cores))
+        return false;
+    const cpu_set_t kept = FirstCpus(cpus, static_cast<std::size_t>(cores));
+    return sched_setaffinity(0, sizeof kept, &kept) == 0;
+}
+
+// What the machine itself does to a thread's processor time when every core is busy: the same
+// fixed work (a random walk over 4 MiB) on each of the first two cores at once, then on every core
+// at once, each thread on its own core. On a virtual machine whose cores share the host's, a thread
+// may take half as long again for the same work once all are busy, which the work column's ratio
+// then shows as work the program did not do.
+struct MachineFactor {
+    double median = 0;  // of the threads on every core, against the two's mean
+    double most = 0;
+};
+
+MachineFactor MeasureMachineFactor()
+{
+    const std::vector<int> cpus = AllowedCpus();
+    const auto onCores = [&](std::size_t count) {
+        std::vector<double> seconds(count);
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < count; ++i)
+            threads.emplace_back([&, i] {
+                const cpu_set_t one = FirstCpus({cpus[i]}, 1);
+                pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+                std::vector<std::uint64_t> cells(std::size_t{1} << 19, 1);
+                timespec from{};
+                timespec to{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &from);
+                std::uint64_t x = 88172645463325252ull;
+                std::uint64_t sum = 0;
+                for (long step = 0; step < 120000000; ++step) {
+                    x ^= x << 13;
+                    x ^= x >> 7;
+                    x ^= x << 17;
+                    sum += cells[x & (cells.size() - 1)] += x & 7;
+                }
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &to);
+                [[maybe_unused]] volatile std::uint64_t kept = sum;  // the walk is not optimised away
+                seconds[i] = static_cast<double>(to.tv_sec - from.tv_sec)
+                             + 1e-9 * static_cast<double>(to.tv_nsec - from.tv_nsec);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        return seconds;
+    };
+    MachineFactor factor;
+    if (cpus.size() < 2)
+        return factor;
+    const std::vector<double> two = onCores(2);
+    std::vector<double> all = onCores(cpus.size());
+    const double twoMean = (two[0] + two[1]) / 2;
+    if (twoMean <= 0)
+        return factor;
+    std::sort(all.begin(), all.end());
+    factor.median = all[all.size() / 2] / twoMean;
+    factor.most = all.back() / twoMean;
+    return factor;
 }
 
 std::string ReadText(const fs::path& path)
@@ -630,6 +703,14 @@ int main(int argc, char** argv)
     std::printf("scheduler handoff (program %s, %d of the machine's %u cores)\n", program.c_str(),
                 CPU_COUNT(&allowed), std::thread::hardware_concurrency());
     const bool workColumn = work1and2 && termAfter <= 0 && CPU_COUNT(&allowed) > 2;
+    const std::vector<int> allowedCpus = AllowedCpus();
+    if (workColumn) {
+        const MachineFactor factor = MeasureMachineFactor();
+        std::printf(
+            "machine: the same work per thread with all %d cores busy takes %.2f (median) to %.2f of "
+            "its processor time with two busy\n",
+            CPU_COUNT(&allowed), factor.median, factor.most);
+    }
     std::printf("  %-40s %4s %4s %9s %9s %10s %9s %8s %5s  %s%s\n", "case", "run", "exit", "wall s", "cpu s",
                 "peak MiB", "workbook", "solve s", "runs", termAfter > 0 ? "s after SIGTERM" : "placed",
                 workColumn ? "  work: cpu s on 1, 2 and all cores; all:2, all:1; placed alike" : "");
@@ -674,14 +755,7 @@ int main(int argc, char** argv)
                 if (workColumn && !o.killed) {
                     // The same handoff on one core and on two: the processor time each takes.
                     const auto onCores = [&](int n, std::string& placedThere) {
-                        cpu_set_t kept;
-                        CPU_ZERO(&kept);
-                        int taken = 0;
-                        for (int cpu = 0; cpu < CPU_SETSIZE && taken < n; ++cpu)
-                            if (CPU_ISSET(cpu, &allowed)) {
-                                CPU_SET(cpu, &kept);
-                                ++taken;
-                            }
+                        const cpu_set_t kept = FirstCpus(allowedCpus, static_cast<std::size_t>(n));
                         sched_setaffinity(0, sizeof kept, &kept);
                         fs::remove(workbook, error);  // else the program opens the one written
                         fs::remove(work / "steps_replay_result.json", error);
