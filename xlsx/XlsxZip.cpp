@@ -692,7 +692,7 @@ void DeflateInto(z_stream& z, std::string_view data, int flush, std::string& out
 // joined are one stream: a picture of a thousand copies took 60 ms to deflate on one thread, the
 // longest part of its save. The pieces do not depend on the threads, so neither does the archive.
 constexpr std::size_t kDeflatePieceBytes = 256 * 1024;
-constexpr std::size_t kDeflateInPiecesFrom = 4 * kDeflatePieceBytes;
+constexpr std::size_t kDeflateInPiecesFrom = 2 * kDeflatePieceBytes;
 constexpr std::size_t kDeflateWindow = std::size_t{1} << MAX_WBITS;
 
 XlsxDeflated DeflateInPieces(std::string_view data, int level)

@@ -179,7 +179,7 @@ struct XlsxDeflated {
 // Streams deflated ahead, by part name folded to ASCII lower case.
 using XlsxDeflatedAheadMap = std::map<std::string, std::future<XlsxDeflated>>;
 // How a part is deflated: as one stream, the same as libzip's own (a part that may also be streamed
-// into the archive must be), or, from a mebibyte on, in pieces on several threads at once (a
+// into the archive must be), or, from half a mebibyte on, in pieces on several threads at once (a
 // picture: never streamed, and the longest part of a large layout's save).
 enum class XlsxDeflateSplit { Whole, InPieces };
 // Starts deflating data on a thread of its own where that pays (64 KiB or more, at the default

@@ -326,7 +326,7 @@ TEST(ZipWriter, EntriesDeflatedAheadMakeTheSameArchive)
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
-// A layout's picture of a mebibyte or more is deflated in pieces on several threads: the stream is
+// A layout's picture of half a mebibyte or more is deflated in pieces on several threads: the stream is
 // the same whether it got a thread of its own or was deflated on the calling thread (more pictures
 // than cores at once), libzip and Python's zipfile read the data back with its check sum, and a
 // smaller picture stays one stream, as libzip makes it.
@@ -382,7 +382,7 @@ TEST(ZipWriter, LargePicturesDeflatedInPiecesReadBackTheSameOnAnyThread)
                   "None " + std::to_string(picture.size()) + " " + std::to_string(crc));
     }
 
-    const std::string smaller = picture.substr(0, 900000);
+    const std::string smaller = picture.substr(0, 400000);
     EXPECT_TRUE(DeflateXlsxEntryAhead(smaller, kXlsxDeflateLevel, XlsxDeflateSplit::InPieces).get().bytes
                 == DeflateXlsxEntryAhead(smaller).get().bytes);
 }
