@@ -326,18 +326,42 @@ TEST(ZipWriter, EntriesDeflatedAheadMakeTheSameArchive)
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
-// A layout's picture of half a mebibyte or more is deflated in pieces on several threads: the stream is
-// the same whether it got a thread of its own or was deflated on the calling thread (more pictures
-// than cores at once), libzip and Python's zipfile read the data back with its check sum, and a
-// smaller picture stays one stream, as libzip makes it.
-TEST(ZipWriter, LargePicturesDeflatedInPiecesReadBackTheSameOnAnyThread)
+// Records of a metafile's sort, 2.6 MB: a few kinds, coordinates that vary.
+std::string LargePicture()
 {
-    // Records of a metafile's sort: a few kinds, coordinates that vary.
     std::string picture;
     for (std::uint32_t i = 0; picture.size() < 2600000; ++i) {
         const std::uint32_t words[] = {86, 28, i * 2654435761u % 9973, i % 700, (i * 7) % 1300, i / 3};
         picture.append(reinterpret_cast<const char*>(words), sizeof words);
     }
+    return picture;
+}
+
+std::uint32_t Crc(const std::string& data)
+{
+    return static_cast<std::uint32_t>(
+        crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()), data.size()));
+}
+
+std::string ArchiveOfPicture(const std::string& picture)
+{
+    XlsxZipWriter writer;
+    std::string archive;
+    EXPECT_TRUE(BeginXlsxZipWriter(writer));
+    EXPECT_TRUE(AddXlsxZipEntryDeflated(
+        writer, "xl/media/image1.emf", picture.size(),
+        DeflateXlsxEntryAhead(picture, kXlsxDeflateLevel, XlsxDeflateSplit::InPieces)));
+    EXPECT_TRUE(FinishXlsxZipWriter(writer, archive));
+    return archive;
+}
+
+// A layout's picture of half a mebibyte or more is deflated in pieces on several threads: the
+// stream is the same whether it got a thread of its own or was deflated on the calling thread (more
+// pictures than cores at once), libzip reads the data back with its check sum, and a smaller
+// picture stays one stream, as libzip makes it.
+TEST(ZipWriter, LargePicturesDeflatedInPiecesAreOneStreamOnAnyThread)
+{
+    const std::string picture = LargePicture();
     const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
     std::vector<std::future<XlsxDeflated>> streams;
     for (unsigned i = 0; i < cores + 3; ++i)
@@ -347,44 +371,41 @@ TEST(ZipWriter, LargePicturesDeflatedInPiecesReadBackTheSameOnAnyThread)
         ASSERT_TRUE(stream.valid());
         deflated.push_back(stream.get());
     }
-    const auto crc = static_cast<std::uint32_t>(
-        crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(picture.data()), picture.size()));
     for (const XlsxDeflated& d : deflated) {
-        EXPECT_EQ(d.crc, crc);
+        EXPECT_EQ(d.crc, Crc(picture));
         EXPECT_TRUE(d.bytes == deflated.front().bytes);
     }
     EXPECT_LT(deflated.front().bytes.size(), picture.size() / 2);
 
-    XlsxZipWriter writer;
-    std::string archive;
-    ASSERT_TRUE(BeginXlsxZipWriter(writer));
-    ASSERT_TRUE(AddXlsxZipEntryDeflated(
-        writer, "xl/media/image1.emf", picture.size(),
-        DeflateXlsxEntryAhead(picture, kXlsxDeflateLevel, XlsxDeflateSplit::InPieces)));
-    ASSERT_TRUE(FinishXlsxZipWriter(writer, archive));
     QString error;
-    auto reader = OpenBytes(archive, error);
+    auto reader = OpenBytes(ArchiveOfPicture(picture), error);
     ASSERT_TRUE(reader) << error.toStdString();
     EXPECT_TRUE(PartText(*reader, "xl/media/image1.emf", error) == picture);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    if (hvtest::PythonAvailable()) {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("pieces.zip"));
-        WriteBytes(path, archive);
-        const hvtest::ProgramRun run =
-            hvtest::RunPython(QStringLiteral("import sys, zipfile, zlib\n"
-                                             "z = zipfile.ZipFile(sys.argv[1])\n"
-                                             "data = z.read('xl/media/image1.emf')\n"
-                                             "print(z.testzip(), len(data), zlib.crc32(data))\n"),
-                              {path});
-        EXPECT_TRUE(run.ok()) << run.err.toStdString();
-        EXPECT_EQ(run.out.trimmed().toStdString(),
-                  "None " + std::to_string(picture.size()) + " " + std::to_string(crc));
-    }
 
     const std::string smaller = picture.substr(0, 400000);
     EXPECT_TRUE(DeflateXlsxEntryAhead(smaller, kXlsxDeflateLevel, XlsxDeflateSplit::InPieces).get().bytes
                 == DeflateXlsxEntryAhead(smaller).get().bytes);
+}
+
+// Python's zipfile, another reader, takes the stream the pieces make, check sum and all.
+TEST(ZipWriter, PythonReadsAPictureDeflatedInPieces)
+{
+    if (!hvtest::PythonAvailable())
+        GTEST_SKIP() << "python3 missing";
+    const std::string picture = LargePicture();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pieces.zip"));
+    WriteBytes(path, ArchiveOfPicture(picture));
+    const hvtest::ProgramRun run =
+        hvtest::RunPython(QStringLiteral("import sys, zipfile, zlib\n"
+                                         "z = zipfile.ZipFile(sys.argv[1])\n"
+                                         "data = z.read('xl/media/image1.emf')\n"
+                                         "print(z.testzip(), len(data), zlib.crc32(data))\n"),
+                          {path});
+    EXPECT_TRUE(run.ok()) << run.err.toStdString();
+    EXPECT_EQ(run.out.trimmed().toStdString(),
+              "None " + std::to_string(picture.size()) + " " + std::to_string(Crc(picture)));
 }
 
 TEST(ZipReader, OtherCompressionMethodsAreRefused)
