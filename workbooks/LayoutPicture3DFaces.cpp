@@ -155,7 +155,7 @@ void FillPolygons(platform::EmfCanvas* canvas, std::span<const PolygonFace3dEmf>
     constexpr std::size_t kKeptStyles = 64;
     std::vector<Made> made;
     made.reserve(kKeptStyles);
-    std::optional<Style> current;
+    std::optional<std::size_t> selected;  // in `made`
     EmfHandle oldPen{};
     EmfHandle oldBrush{};
     for (std::size_t f = 0; f < faces.size(); ++f) {
@@ -164,8 +164,9 @@ void FillPolygons(platform::EmfCanvas* canvas, std::span<const PolygonFace3dEmf>
             continue;
         }
         const Style style{face.penWidth < 2 ? 1 : face.penWidth, face.pen, face.fill};
-        auto found = std::find_if(made.begin(), made.end(), [&](const Made& m) { return m.style == style; });
-        if (current != style) {
+        if (!selected || made[*selected].style != style) {
+            auto found =
+                std::find_if(made.begin(), made.end(), [&](const Made& m) { return m.style == style; });
             if (found == made.end()) {
                 if (made.size() >= kKeptStyles) {
                     // Never the style selected now: it was used last.
@@ -181,16 +182,16 @@ void FillPolygons(platform::EmfCanvas* canvas, std::span<const PolygonFace3dEmf>
             }
             const EmfHandle previousPen = canvas->SelectObject(found->pen);
             const EmfHandle previousBrush = canvas->SelectObject(found->brush);
-            if (!current) {
+            if (!selected) {
                 oldPen = previousPen;
                 oldBrush = previousBrush;
             }
-            current = style;
+            selected = static_cast<std::size_t>(found - made.begin());
         }
-        found->used = f;
+        made[*selected].used = f;
         canvas->Polygon(face.points);
     }
-    if (current) {
+    if (selected) {
         canvas->SelectObject(oldBrush);
         canvas->SelectObject(oldPen);
         for (const Made& m : made) {

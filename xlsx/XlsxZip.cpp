@@ -15,12 +15,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <future>
 #include <limits>
 #include <new>
-#include <thread>
-#include <exception>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
