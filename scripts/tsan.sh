@@ -11,8 +11,8 @@ source scripts/compiler-cache.sh
 # Every test program that starts threads, or a program and the tests of it that do
 # (program:gtest filter): the solver's pool, the row probes, the panes painted on Qt's pool, the
 # window's deliveries, the session bundle's writer and the replays, which solve pages through the
-# window on its threads, and the workbook parts deflated ahead and in pieces. Tests that start an outside program (python3, soffice, git, sha256sum, the
-# program itself) are left out: QProcess starts one by clone(CLONE_VM | CLONE_VFORK), which
+# window on its threads, and the workbook parts deflated ahead and in pieces. Tests that start an
+# outside program (python3, soffice, git, sha256sum, the program itself) are left out: QProcess starts one by clone(CLONE_VM | CLONE_VFORK), which
 # ThreadSanitizer handles as a fork, so the child, sharing the parent's memory, leaves the parent's
 # ThreadSanitizer state as a forked child's. After that it no longer sees the main thread's
 # synchronisation and reports every later hand-off of that process, or ends it at its next new
