@@ -8,16 +8,16 @@ cd "$(dirname "$0")/.."
 jobs=${1:-$(nproc)}
 source scripts/compiler-cache.sh
 
-# Every test program that starts threads, or a program and the tests of it that do
-# (program:gtest filter): the solver's pool, the row probes, the panes painted on Qt's pool, the
-# window's deliveries, the session bundle's writer and the replays, which solve pages through the
-# window on its threads, and the workbook parts deflated ahead and in pieces. Tests that start an
-# outside program (python3, soffice, git, sha256sum, the program itself) are left out: QProcess starts one by clone(CLONE_VM | CLONE_VFORK), which
-# ThreadSanitizer handles as a fork, so the child, sharing the parent's memory, leaves the parent's
-# ThreadSanitizer state as a forked child's. After that it no longer sees the main thread's
-# synchronisation and reports every later hand-off of that process, or ends it at its next new
-# thread ("starting new threads after multi-threaded fork": the program itself asks git at start-up
-# when it lies in a work tree).
+# Every test program that starts threads, or a program and the tests of it that do (program:gtest
+# filter): the solver's pool, the row probes, the panes painted on Qt's pool, the window's
+# deliveries, the session bundle's writer and the replays, which solve pages through the window on
+# its threads, and the workbook parts deflated ahead and in pieces. Tests that start an outside
+# program (python3, soffice, git, sha256sum, the program itself) are left out: QProcess starts one
+# by clone(CLONE_VM | CLONE_VFORK), which ThreadSanitizer handles as a fork, so the child, sharing
+# the parent's memory, leaves the parent's ThreadSanitizer state as a forked child's. After that it
+# no longer sees the main thread's synchronisation and reports every later hand-off of that process,
+# or ends it at its next new thread ("starting new threads after multi-threaded fork": the program
+# itself asks git at start-up when it lies in a work tree).
 programs=(solver/blocks/test_solver_blocks solver/passes/test_solver_passes
           solver/search/test_solver_search ui/core/test_ui_core drawing/test_drawing
           "ui/widgets/test_ui_widgets:*:-LayoutFilesRoundTrip.*:MasterdataTabsWidget.*:MasterdataUnsavedWork.*:MasterdataOwnWrites.TheColourCells*:MasterdataOwnWrites.ASaveThatAddsAColumn*:TypedText.AMoldDataBox*:TypedText.ASpiderArmBox*"
