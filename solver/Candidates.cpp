@@ -686,6 +686,17 @@ struct AheadPiece {
     bool failed = false;  // a hand could not work it out (read once ready)
 };
 
+// What a column's turn reads of it (TakeColumn), copied into the slot the turn takes it from.
+void HandOverColumn(const GridColumn& from, GridColumn& to)
+{
+    to.x = from.x;
+    to.fits = from.fits;
+    to.steps = from.steps;
+    to.f0 = from.f0;
+    to.f1 = from.f1;
+    to.offers.assign(from.offers.begin(), from.offers.end());
+}
+
 // The walk over the columns at xs with pieces of them worked out ahead on the spare hands
 // meanwhile: the calling thread takes each column's turn in order, as the walk alone would, so the
 // columns it offers, the steps it counts and where it stops are the same on any thread count.
@@ -702,10 +713,16 @@ void TakeColumnsShared(BestCandidate& best, const GridWalk& walk, const Orientat
     std::atomic<std::size_t> passed{0};  // the pieces whose turn has passed: their room is free
     std::atomic<bool> over{false};
     const PlacementCandidate shape = candidate;
+    // Each thread works a column out in a column of its own and hands over what the column's turn
+    // reads: filled in the shared slots, the working vectors' lines went from core to core with
+    // the slots, and a column took a tenth longer.
     const auto work = [&](AheadPiece& piece, std::size_t p) {
+        thread_local GridColumn worked;
         const std::size_t from = p * kColumnPiece;
-        for (std::size_t c = from; c < std::min(from + kColumnPiece, xs.size()); ++c)
-            PrepareColumn(piece.columns[c - from], walk, o, g, shape, xs[c]);
+        for (std::size_t c = from; c < std::min(from + kColumnPiece, xs.size()); ++c) {
+            PrepareColumn(worked, walk, o, g, shape, xs[c]);
+            HandOverColumn(worked, piece.columns[c - from]);
+        }
     };
     // A hand that runs out of memory leaves the piece to the calling thread, which then fails as
     // the walk alone would.
