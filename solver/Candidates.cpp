@@ -692,8 +692,6 @@ void HandOverColumn(const GridColumn& from, GridColumn& to)
     to.x = from.x;
     to.fits = from.fits;
     to.steps = from.steps;
-    to.f0 = from.f0;
-    to.f1 = from.f1;
     to.offers.assign(from.offers.begin(), from.offers.end());
 }
 
