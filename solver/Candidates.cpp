@@ -746,7 +746,7 @@ void TakeColumnsShared(BestCandidate& best, const GridWalk& walk, const Orientat
                     return;
                 if (p < seen + kPiecesAhead)
                     break;
-                passed.wait(seen, std::memory_order_acquire);
+                AwaitChange(passed, seen);
             }
             prepare(p);
         }
@@ -777,7 +777,7 @@ void TakeColumnsShared(BestCandidate& best, const GridWalk& walk, const Orientat
                 if (v < p + kPiecesAhead && v < pieces && next.compare_exchange_strong(v, v + 1))
                     prepare(v);
                 else if (v > p)
-                    piece.ready.wait(held, std::memory_order_acquire);
+                    AwaitChange(piece.ready, held);
             }
             if (piece.failed)
                 work(piece, p);
@@ -1055,7 +1055,7 @@ void OfferScreened(BestCandidate& best, std::span<PlacementCandidate> candidates
                 const auto [from, count] = piece(taken++);
                 replay.Offer(candidates.subspan(from, count), screened.subspan(from, count));
             } else if (!screenNext()) {
-                std::atomic_ref(done[taken]).wait(0, std::memory_order_acquire);  // a hand screens it
+                AwaitChange(std::atomic_ref(done[taken]), std::uint8_t{0});  // a hand screens it
             }
         }
     };

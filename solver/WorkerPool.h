@@ -20,6 +20,30 @@
 #include <thread>
 #include <vector>
 
+// Waits until `value` no longer holds `old`, as value.wait(old) does, but spins for a few tens of
+// microseconds first: the waits within a shared loop mostly end that soon, and the standard wait
+// yields to the kernel four times before it sleeps. On a virtual machine each of those system
+// calls, and a sleep and its wake-up more so, cost more than the spin.
+template <class Atomic, class T>
+void AwaitChange(const Atomic& value, T old)
+{
+    constexpr std::chrono::microseconds kSpin(50);
+    constexpr int kPausesPerLook = 64;  // the clock is read between them
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    do {
+        for (int i = 0; i < kPausesPerLook; ++i) {
+            if (value.load(std::memory_order_acquire) != old)
+                return;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#elif defined(__aarch64__)
+            asm volatile("yield");
+#endif
+        }
+    } while (std::chrono::steady_clock::now() < until);
+    value.wait(old, std::memory_order_acquire);
+}
+
 // The door helpers of one spread piece of work pass: once the work's own thread has closed it,
 // a helper that had no thread until then does nothing, and the closing thread waits only for the
 // helpers inside. So no thread ever waits for a task still queued behind it.
