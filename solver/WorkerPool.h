@@ -28,7 +28,7 @@ template <class Atomic, class T>
 void AwaitChange(const Atomic& value, T old)
 {
     constexpr std::chrono::microseconds kSpin(50);
-    constexpr int kPausesPerLook = 64;  // the clock is read between them
+    constexpr int kPausesPerLook = 64;  // the clock is read after so many
     const auto until = std::chrono::steady_clock::now() + kSpin;
     do {
         for (int i = 0; i < kPausesPerLook; ++i) {
