@@ -11,6 +11,9 @@ namespace {
 // Past half its copies a first pass has shown how its cost grows: earlier, the copies placed
 // among few others cost too little to tell.
 constexpr double kLeastTried = 0.5;
+// From a quarter the early projection: on 8 threads the attempts held back for the projections
+// start about a tenth of a second sooner.
+constexpr double kEarlyTried = 0.25;
 
 // How much the cost grows beyond `work` and `steps` before the attempt stops improving: its
 // improvement runs until either budget is spent, at the mix of work and steps so far. 0 when no
@@ -38,6 +41,7 @@ void AttemptCostProjection::Counted(std::int64_t work, std::int64_t steps, std::
 {
     projected_ = 0;
     passProjected_ = 0;
+    earlyProjected_ = 0;
     if (copies <= 0)
         return;
     if (copies != copies_) {
@@ -56,9 +60,10 @@ void AttemptCostProjection::Counted(std::int64_t work, std::int64_t steps, std::
     if (tried01 >= 1.0) {
         passProjected_ = counted;
         projected_ = Saturated(cost * ImprovementGrowth(work, steps, workBudget, stepBudget));
+        earlyProjected_ = projected_;
         return;
     }
-    if (tried01 < kLeastTried)
+    if (tried01 < kEarlyTried)
         return;
     // The pass's cost grows as a power of the copies tried (a copy tests itself against those
     // placed before it), from what it cost before the pass: the power is read off the cost at
@@ -79,9 +84,13 @@ void AttemptCostProjection::Counted(std::int64_t work, std::int64_t steps, std::
                                  : kMostPower;
         pass = before + grown * std::pow(tried01, -power);
     }
-    passProjected_ = Saturated(pass);
     const double scale = pass / cost;
-    projected_ = Saturated(pass
-                           * ImprovementGrowth(static_cast<double>(work) * scale,
-                                               static_cast<double>(steps) * scale, workBudget, stepBudget));
+    earlyProjected_ =
+        Saturated(pass
+                  * ImprovementGrowth(static_cast<double>(work) * scale, static_cast<double>(steps) * scale,
+                                      workBudget, stepBudget));
+    if (tried01 < kLeastTried)
+        return;
+    passProjected_ = Saturated(pass);
+    projected_ = earlyProjected_;
 }

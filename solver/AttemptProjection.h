@@ -21,6 +21,11 @@ public:
     // too early to tell: the part of the projection that leans on how the pass grows, not on how
     // long the improvement runs.
     std::int64_t PassProjected() const { return passProjected_; }
+    // The projected cost read already from a quarter of the first pass on (past half, Projected()),
+    // 0 before: often a fair guess, but a pass whose copies grow dearer only later is read too low
+    // or, from the few copies placed by then, far too high. A search lets it only lower its guess
+    // of what the attempts running will cost, never hold an attempt back.
+    std::int64_t EarlyProjected() const { return earlyProjected_; }
 
 private:
     static constexpr int kMarks = 16;
@@ -30,4 +35,5 @@ private:
     std::int64_t copies_ = 0;
     std::int64_t projected_ = 0;
     std::int64_t passProjected_ = 0;
+    std::int64_t earlyProjected_ = 0;
 };

@@ -208,6 +208,7 @@ public:
             job.passBegun.store(false);
             job.projected.store(0);
             job.passProjected.store(0);
+            job.earlyProjected.store(0);
         }
     }
 
@@ -296,6 +297,7 @@ public:
                                context.stepBudget);
         job.projected.store(job.projection.Projected(), std::memory_order_relaxed);
         job.passProjected.store(job.projection.PassProjected(), std::memory_order_relaxed);
+        job.earlyProjected.store(job.projection.EarlyProjected(), std::memory_order_relaxed);
         if (j == 0)
             return;
         std::unique_lock lock(mutex_);
@@ -320,6 +322,7 @@ private:
         std::atomic<bool> passBegun;  // a polar-ring job's first pass has begun: its rings are counted
         std::atomic<std::int64_t> projected;  // 0: not yet
         std::atomic<std::int64_t> passProjected;  // 0: not yet
+        std::atomic<std::int64_t> earlyProjected;  // 0: not yet
         AttemptCount done;  // once ended
         std::uint32_t counts = 0;  // the job's own thread's
         AttemptCostProjection projection;  // the job's own thread's
@@ -377,17 +380,19 @@ private:
     // copies each take about that): three start at once. The guess falls as jobs end rather than
     // at the first: the first to end is often the cheapest, and on many threads a guess from it
     // alone starts jobs that the costlier ones then push past the budget. Once at least half the
-    // jobs running project their cost, the guess is the costliest projection, with the margin `fit`
-    // asks for, where that is less: the attempts of a large request often cost a sixth of the budget
-    // or less, and all of them then start at once instead of three by three. The projected cost of a
-    // first pass counts as the costliest so far too: a costly attempt still in its first pass holds
-    // the next ones back before its count shows it. (Not the whole projection: most attempts of a
-    // smaller request end their improvement long before its budget.) A job of a kind none has ended
-    // yet (the polar-ring attempts, when only plain ones have ended) counts at least twice the
-    // costliest ended, or its own projection once it has one: polar-ring attempts often cost about
-    // twice the plain ones, and on the guess alone 8 threads started five where three fell within
-    // the budget. Once its rings are counted (its first pass begun), it counts at least that, with
-    // the margin `fit` asks for. Under the lock.
+    // jobs running project their cost (early, from a quarter of their first pass), the guess is the
+    // costliest projection, with the margin `fit` asks for, where that is less: the attempts of a
+    // large request often cost a sixth of the budget or less, and all of them then start at once
+    // instead of three by three. The early projections only lower the guess: what holds a job back
+    // (a first pass's projection, a polar-ring job's own) waits for half the pass. The projected
+    // cost of a first pass counts as the costliest so far too: a costly attempt still in its first
+    // pass holds the next ones back before its count shows it. (Not the whole projection: most
+    // attempts of a smaller request end their improvement long before its budget.) A job of a kind
+    // none has ended yet (the polar-ring attempts, when only plain ones have ended) counts at least
+    // twice the costliest ended, or its own projection once it has one: polar-ring attempts often
+    // cost about twice the plain ones, and on the guess alone 8 threads started five where three
+    // fell within the budget. Once its rings are counted (its first pass begun), it counts at least
+    // that, with the margin `fit` asks for. Under the lock.
     bool LikelySpent(std::size_t j, ProjectedFit fit) const
     {
         if (in_.budget <= 0)
@@ -404,7 +409,7 @@ private:
                 continue;
             most = std::max(most, LiveCost(job));
             ++running;
-            const std::int64_t projected = job.projected.load(std::memory_order_relaxed);
+            const std::int64_t projected = job.earlyProjected.load(std::memory_order_relaxed);
             if (projected > 0) {
                 ++projecting;
                 projectedMost = std::max(projectedMost, projected);

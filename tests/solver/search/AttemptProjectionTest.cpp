@@ -62,7 +62,8 @@ TEST(AttemptCostProjection, ProjectsTheFirstPassFromHowItsCostGrows)
 }
 
 // Before half the pass, before any pass and with nothing to end the improvement, it does not
-// guess.
+// guess; the early projection guesses from a quarter of the pass, and past half it is the
+// projection itself.
 TEST(AttemptCostProjection, TooEarlyOrUnboundedProjectsNothing)
 {
     const auto steps = [](std::int64_t tried) { return tried * tried; };
@@ -71,6 +72,23 @@ TEST(AttemptCostProjection, TooEarlyOrUnboundedProjectsNothing)
     AttemptCostProjection beforePass;
     beforePass.Counted(100, 5000, 0, 0, 1000, 1'000'000);
     EXPECT_EQ(beforePass.Projected(), 0);
+    EXPECT_EQ(beforePass.EarlyProjected(), 0);
+
+    // A pass of squares, its step budget spent: no improvement after it.
+    const auto early = [&](std::int64_t upTo) {
+        AttemptCostProjection projection;
+        for (std::int64_t tried = 0; tried <= upTo; ++tried)
+            projection.Counted(0, steps(tried), tried, kCopies, 0, 1);
+        return projection;
+    };
+    EXPECT_EQ(early(200).EarlyProjected(), 0);
+    const AttemptCostProjection quarter = early(300);
+    EXPECT_EQ(quarter.Projected(), 0);
+    EXPECT_NEAR(static_cast<double>(quarter.EarlyProjected()) / static_cast<double>(kCopies * kCopies), 1.0,
+                0.1);
+    const AttemptCostProjection past = early(600);
+    EXPECT_GT(past.Projected(), 0);
+    EXPECT_EQ(past.EarlyProjected(), past.Projected());
 }
 
 // After its first pass an attempt improves its layout until its work or its step budget is spent,
