@@ -399,28 +399,40 @@ private:
             return false;
         std::int64_t guess = in_.budget / (3 + static_cast<std::int64_t>(ended_)) + 1;
         std::int64_t most = endedMost_;
-        std::int64_t projectedMost = 0;
+        // The costliest projection of the jobs running and how many project; the early ones
+        // counted apart, so that one read too high never raises the guess the others give.
+        struct Projections {
+            std::int64_t most = 0;
+            std::size_t count = 0;
+            void Add(std::int64_t projected)
+            {
+                if (projected > 0) {
+                    ++count;
+                    most = std::max(most, projected);
+                }
+            }
+        };
+        Projections projections;
+        Projections early;
         std::int64_t passMost = 0;
         std::size_t running = 0;
-        std::size_t projecting = 0;
         for (std::size_t i = 0; i < j; ++i) {
             const Job& job = jobs_[i];
             if (job.ended.load())
                 continue;
             most = std::max(most, LiveCost(job));
             ++running;
-            const std::int64_t projected = job.earlyProjected.load(std::memory_order_relaxed);
-            if (projected > 0) {
-                ++projecting;
-                projectedMost = std::max(projectedMost, projected);
-            }
+            projections.Add(job.projected.load(std::memory_order_relaxed));
+            early.Add(job.earlyProjected.load(std::memory_order_relaxed));
             passMost = std::max(passMost, job.passProjected.load(std::memory_order_relaxed));
         }
-        if (fit == ProjectedFit::CountsAlone)
-            projectedMost = passMost = 0;
-        const bool useProjection = projecting > 0 && 2 * projecting >= running;
-        if (useProjection && projectedMost > 0)
-            guess = std::min(guess, Projected(projectedMost, fit));
+        if (fit != ProjectedFit::CountsAlone) {
+            for (const Projections& p : {projections, early})
+                if (p.count > 0 && 2 * p.count >= running)
+                    guess = std::min(guess, Projected(p.most, fit));
+        } else {
+            passMost = 0;
+        }
         most = std::max({most, guess, passMost});
         std::int64_t likely = 0;
         for (std::size_t i = 0; i < j && likely < in_.budget; ++i) {
