@@ -12,15 +12,23 @@ namespace {
 constexpr std::int64_t kCopies = 1000;
 
 // Counts an attempt whose first pass costs `pass(tried)` steps and `work(tried)` work, told at
-// every copy up to `upTo`; returns the projection then.
-std::int64_t ProjectAfter(std::int64_t upTo, const std::function<std::int64_t(std::int64_t)>& steps,
-                          const std::function<std::int64_t(std::int64_t)>& work, std::int64_t workBudget,
-                          std::int64_t stepBudget)
+// every copy up to `upTo`.
+AttemptCostProjection CountedUpTo(std::int64_t upTo, const std::function<std::int64_t(std::int64_t)>& steps,
+                                  const std::function<std::int64_t(std::int64_t)>& work,
+                                  std::int64_t workBudget, std::int64_t stepBudget)
 {
     AttemptCostProjection projection;
     for (std::int64_t tried = 0; tried <= upTo; ++tried)
         projection.Counted(work(tried), steps(tried), tried, kCopies, workBudget, stepBudget);
-    return projection.Projected();
+    return projection;
+}
+
+// The projection once the copies up to `upTo` are counted.
+std::int64_t ProjectAfter(std::int64_t upTo, const std::function<std::int64_t(std::int64_t)>& steps,
+                          const std::function<std::int64_t(std::int64_t)>& work, std::int64_t workBudget,
+                          std::int64_t stepBudget)
+{
+    return CountedUpTo(upTo, steps, work, workBudget, stepBudget).Projected();
 }
 
 std::int64_t None(std::int64_t)
@@ -75,12 +83,7 @@ TEST(AttemptCostProjection, TooEarlyOrUnboundedProjectsNothing)
     EXPECT_EQ(beforePass.EarlyProjected(), 0);
 
     // A pass of squares, its step budget spent: no improvement after it.
-    const auto early = [&](std::int64_t upTo) {
-        AttemptCostProjection projection;
-        for (std::int64_t tried = 0; tried <= upTo; ++tried)
-            projection.Counted(0, steps(tried), tried, kCopies, 0, 1);
-        return projection;
-    };
+    const auto early = [&](std::int64_t upTo) { return CountedUpTo(upTo, steps, None, 0, 1); };
     EXPECT_EQ(early(200).EarlyProjected(), 0);
     const AttemptCostProjection quarter = early(300);
     EXPECT_EQ(quarter.Projected(), 0);
