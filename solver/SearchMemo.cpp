@@ -9,6 +9,7 @@ namespace {
 
 thread_local SearchMemo* t_searchMemo = nullptr;
 thread_local bool t_spreadAttempt = false;
+thread_local bool t_roomShared = false;
 
 // The list with every mold index passed through the map into `out`; false, with `out` untouched,
 // when one has no counterpart.
@@ -68,7 +69,7 @@ bool FindOwnOrEarlier(const SearchMemo& memo, ListMemo<Figures, Outcome> SearchM
 
 bool MemoRoomDoubled()
 {
-    return t_spreadAttempt;
+    return t_spreadAttempt || !t_roomShared;
 }
 
 MemoRoomScope::MemoRoomScope() : previous_(t_spreadAttempt)
@@ -79,6 +80,16 @@ MemoRoomScope::MemoRoomScope() : previous_(t_spreadAttempt)
 MemoRoomScope::~MemoRoomScope()
 {
     t_spreadAttempt = previous_;
+}
+
+MemoRoomSharedScope::MemoRoomSharedScope() : previous_(t_roomShared)
+{
+    t_roomShared = true;
+}
+
+MemoRoomSharedScope::~MemoRoomSharedScope()
+{
+    t_roomShared = previous_;
 }
 
 // Instance names only tell copies apart for the user; no step of a search reads them.

@@ -19,22 +19,36 @@
 #include <unordered_set>
 #include <vector>
 
-// Whether the attempt running on this thread is one of a spread search: it may then fill the memo
-// to twice the bound. The attempts running at once fill one memo together, where one after another
-// each later one finds the outcomes the earlier ones left. With only the first attempt still
-// running given the room, the last three attempts of a one-kind request of 999 copies took 1.44 s
-// of processor time on 8 cores against 1.01 s on 2 for the same steps: started beside the first,
-// they found the memo full of their own outcomes. The doubled room is the most a memo ever holds, as before; an attempt running alone
-// keeps to the bound.
+// Whether the attempt running on this thread may fill the memo to twice the bound. The attempts of
+// a spread search running at once fill one memo together; one after another, each later attempt
+// would find the memo full of the earlier ones' outcomes and work its own out again each time
+// they recur (a one-kind request of 999 copies on one thread: its last two attempts 0.83-0.87 s
+// each at the bound, 0.34-0.43 s with the room, the same steps). So only the searches running
+// beside others of their own, one attempt after another (MemoRoomSharedScope), keep to the bound:
+// a batch of them holds no more at once than before. The doubled room is the most a memo holds.
 bool MemoRoomDoubled();
 
-// For the attempts of a spread search, while one runs on this thread.
+// For the attempts of a spread search, while one runs on this thread: the room also when the
+// search runs beside others.
 class MemoRoomScope {
 public:
     MemoRoomScope();
     ~MemoRoomScope();
     MemoRoomScope(const MemoRoomScope&) = delete;
     MemoRoomScope& operator=(const MemoRoomScope&) = delete;
+
+private:
+    bool previous_;
+};
+
+// For a thread whose searches run beside others' (a batch of solves spread over the cores, the row
+// probes): their attempts, run one after another, keep to the bound.
+class MemoRoomSharedScope {
+public:
+    MemoRoomSharedScope();
+    ~MemoRoomSharedScope();
+    MemoRoomSharedScope(const MemoRoomSharedScope&) = delete;
+    MemoRoomSharedScope& operator=(const MemoRoomSharedScope&) = delete;
 
 private:
     bool previous_;
@@ -153,8 +167,8 @@ public:
         h *= 1099511628211ull;
     }
 
-    // The copies its lists hold at most (some 10 MB), twice that for the attempts of a spread search
-    // (see MemoRoomDoubled).
+    // The copies its lists hold at most (some 10 MB) for a search running beside others, twice that
+    // otherwise (see MemoRoomDoubled).
     static constexpr std::size_t kMaxHeldCopies = 1 << 18;
 
 private:

@@ -3,6 +3,7 @@
 #include "platform/ThreadPriority.h"
 #include "model/CoreBudget.h"
 #include "model/SolverContext.h"
+#include "solver/SearchMemo.h"
 
 #include <algorithm>
 #include <chrono>
@@ -148,6 +149,7 @@ void RowProbeRunner::WorkerLoop(std::stop_token stop)
 {
     platform::LowerThisThreadPriority();
     platform::NameThisThread("hv-probe");
+    const MemoRoomSharedScope shared;  // the probes run beside each other and the page's own solves
     while (true) {
         std::shared_ptr<Batch> batch;
         std::size_t probe = 0;

@@ -1,6 +1,7 @@
 #include "ui/core/SolveMemo.h"
 
 #include "solver/SearchDriver.h"
+#include "solver/SearchMemo.h"
 #include "solver/WorkerPool.h"
 
 #include <QHashFunctions>
@@ -280,6 +281,7 @@ std::vector<LayoutResult> SolveMemo::SolveAll(const IPageSolver& solver,
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         const AttemptThreadsScope spread(attemptThreads);
+        const MemoRoomSharedScope shared;  // the calls run beside each other
         for (std::size_t i = next++; i < calls.size(); i = next++)
             results[i] = Solve(solver, calls[i]);
     };

@@ -370,10 +370,11 @@ TEST(SearchSharing, AStepClaimedOnOneThreadIsWorkedOutThereOnly)
     }
 }
 
-// The memo's room on a search spread over threads: its attempts may fill it to twice the bound, so
-// the later ones running beside the earlier do not take the room each would have had after them.
-// An attempt running alone keeps to the bound.
-TEST(SearchSharing, TheAttemptsOfASpreadSearchHaveRoomBesideEachOther)
+// The memo's room: a search's attempts may fill it to twice the bound, so that those of a spread
+// search running at once do not take the room each would have had after the others, nor a later
+// attempt run one after another find it full of the earlier ones' outcomes. Only the attempts of a
+// search running beside others one after another keep to the bound.
+TEST(SearchSharing, OnlyTheSearchesBesideOthersKeepTheirMemoToTheBound)
 {
     using Memo = ListMemo<NoFigures, int>;
     constexpr std::size_t kCopies = Memo::kMaxHeldCopies / 2;
@@ -384,17 +385,21 @@ TEST(SearchSharing, TheAttemptsOfASpreadSearchHaveRoomBesideEachOther)
     };
     struct Case {
         const char* name;
+        bool beside;
         bool spread;
         int kept;  // of six lists of half the bound each
     };
     const Case cases[] = {
-        {"alone", false, 2},
-        {"an attempt of a spread search", true, 4},
+        {"alone, one attempt after another", false, false, 4},
+        {"beside others, one attempt after another", true, false, 2},
+        {"an attempt of a spread search", false, true, 4},
+        {"an attempt of a spread search beside others", true, true, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Memo memo;
-        const std::unique_ptr<MemoRoomScope> room = c.spread ? std::make_unique<MemoRoomScope>() : nullptr;
+        const auto beside = c.beside ? std::make_unique<MemoRoomSharedScope>() : nullptr;
+        const auto room = c.spread ? std::make_unique<MemoRoomScope>() : nullptr;
         for (int i = 0; i < 6; ++i)
             memo.Add({}, list(i), i);
         int kept = 0;
@@ -407,5 +412,6 @@ TEST(SearchSharing, TheAttemptsOfASpreadSearchHaveRoomBesideEachOther)
         }
         EXPECT_EQ(kept, c.kept);
     }
-    EXPECT_FALSE(MemoRoomDoubled());  // the scopes have ended
+    const MemoRoomSharedScope beside;
+    EXPECT_FALSE(MemoRoomDoubled());  // the scopes before have ended
 }

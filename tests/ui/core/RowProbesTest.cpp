@@ -6,7 +6,9 @@
 #include "tests/ui/support/UiTestDoubles.h"
 #include "ui/core/PageSolver.h"
 #include "ui/core/RowProbeRunner.h"
+#include "model/CoreBudget.h"
 #include "model/SolverContext.h"
+#include "solver/SearchMemo.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include <set>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -628,4 +631,50 @@ TEST(RowProbesDeathTest, AStopRequestEndsASettleAtOnce)
         std::_Exit(quick && !answered && !runner.Running(1) && started < 200 ? 0 : 1);
     };
     EXPECT_EXIT(settle(), ::testing::ExitedWithCode(0), "settled in");
+}
+
+// A search running beside others keeps its memo to the bound: the calls of a batch spread over the
+// cores and the row probes. A batch of one call at a time, and the page's own solves, have the room.
+TEST(RowProbes, OnlyTheSearchesBesideOthersKeepTheirMemoToTheBound)
+{
+    SolveMemo memo;
+    ScriptedPageSolver solver;
+    QueuedDelivery delivery;
+    std::mutex mutex;
+    std::vector<bool> doubled;
+    solver.answer = [&](PageSolveKind, const PageSolveInput&) {
+        const std::lock_guard lock(mutex);
+        doubled.push_back(MemoRoomDoubled());
+        return MakeScriptedResult(1, 1);
+    };
+    const auto batch = [](std::int32_t first) {
+        std::vector<PageSolveCall> calls(4);
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            calls[i].input.quantities = {first + static_cast<std::int32_t>(i)};
+        return calls;
+    };
+    memo.SolveAll(solver, batch(0), ProbeRunMode::Sequential);
+    EXPECT_EQ(doubled, std::vector<bool>(4, true));
+    doubled.clear();
+    memo.SolveAll(solver, batch(10), ProbeRunMode::Concurrent);
+    EXPECT_EQ(doubled, std::vector<bool>(4, HardwareThreads() <= 1));  // one core: one call at a time
+    doubled.clear();
+
+    RowProbeRunner runner(memo, solver);
+    runner.SetWorkerCount(1);
+    runner.SetDelivery(&delivery);
+    bool answered = false;
+    runner.Start(
+        1, 1,
+        [](std::size_t) {
+            PageSolveCall call;
+            call.input.quantities = {20};
+            return ClearanceSearch(std::move(call), QString(), SearchGoal::FirstAlternative);
+        },
+        [&answered](const std::vector<char>&) { answered = true; });
+    while (!answered && delivery.WaitForCall())
+        delivery.RunArrived();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(doubled, std::vector<bool>{false});
+    EXPECT_TRUE(MemoRoomDoubled());  // this thread's own searches
 }
