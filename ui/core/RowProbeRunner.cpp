@@ -149,7 +149,6 @@ void RowProbeRunner::WorkerLoop(std::stop_token stop)
 {
     platform::LowerThisThreadPriority();
     platform::NameThisThread("hv-probe");
-    const MemoRoomSharedScope shared;  // the probes run beside each other and the page's own solves
     while (true) {
         std::shared_ptr<Batch> batch;
         std::size_t probe = 0;
@@ -168,6 +167,8 @@ void RowProbeRunner::RunProbe(Batch& batch, std::size_t probe)
 {
     if (batch.dropped)
         return;
+    // On a worker or on a thread settling the marks, a probe runs beside the others.
+    const MemoRoomSharedScope shared;
     ClearanceSearch search = batch.make(probe);
     while (!search.Done()) {
         // A stop request (the program is ending) leaves the mark unanswered.

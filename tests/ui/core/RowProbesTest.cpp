@@ -676,5 +676,21 @@ TEST(RowProbes, OnlyTheSearchesBesideOthersKeepTheirMemoToTheBound)
         delivery.RunArrived();
     ASSERT_TRUE(answered);
     EXPECT_EQ(doubled, std::vector<bool>{false});
+    doubled.clear();
+
+    // Settled on the calling thread (no delivery, no worker): a probe still.
+    RowProbeRunner settling(memo, solver);
+    settling.SetWorkerCount(0);
+    answered = false;
+    settling.Start(
+        2, 1,
+        [](std::size_t) {
+            PageSolveCall call;
+            call.input.quantities = {21};
+            return ClearanceSearch(std::move(call), QString(), SearchGoal::FirstAlternative);
+        },
+        [&answered](const std::vector<char>&) { answered = true; });
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(doubled, std::vector<bool>{false});
     EXPECT_TRUE(MemoRoomDoubled());  // this thread's own searches
 }
