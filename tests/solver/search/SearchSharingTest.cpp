@@ -413,5 +413,5 @@ TEST(SearchSharing, OnlyTheSearchesBesideOthersKeepTheirMemoToTheBound)
         EXPECT_EQ(kept, c.kept);
     }
     const MemoRoomSharedScope beside;
-    EXPECT_FALSE(MemoRoomDoubled());  // the scopes before have ended
+    EXPECT_FALSE(MemoRoomDoubled());  // no spread scope of the cases left behind
 }

@@ -660,18 +660,23 @@ TEST(RowProbes, OnlyTheSearchesBesideOthersKeepTheirMemoToTheBound)
     EXPECT_EQ(doubled, std::vector<bool>(4, HardwareThreads() <= 1));  // one core: one call at a time
     doubled.clear();
 
+    bool answered = false;
+    // One probe of a request of its own, so the memory answers none.
+    const auto startOneProbe = [&answered](RowProbeRunner& runner, std::int32_t layoutId) {
+        answered = false;
+        runner.Start(
+            layoutId, 1,
+            [layoutId](std::size_t) {
+                PageSolveCall call;
+                call.input.quantities = {20 + layoutId};
+                return ClearanceSearch(std::move(call), QString(), SearchGoal::FirstAlternative);
+            },
+            [&answered](const std::vector<char>&) { answered = true; });
+    };
     RowProbeRunner runner(memo, solver);
     runner.SetWorkerCount(1);
     runner.SetDelivery(&delivery);
-    bool answered = false;
-    runner.Start(
-        1, 1,
-        [](std::size_t) {
-            PageSolveCall call;
-            call.input.quantities = {20};
-            return ClearanceSearch(std::move(call), QString(), SearchGoal::FirstAlternative);
-        },
-        [&answered](const std::vector<char>&) { answered = true; });
+    startOneProbe(runner, 1);
     while (!answered && delivery.WaitForCall())
         delivery.RunArrived();
     ASSERT_TRUE(answered);
@@ -681,15 +686,7 @@ TEST(RowProbes, OnlyTheSearchesBesideOthersKeepTheirMemoToTheBound)
     // Settled on the calling thread (no delivery, no worker): a probe still.
     RowProbeRunner settling(memo, solver);
     settling.SetWorkerCount(0);
-    answered = false;
-    settling.Start(
-        2, 1,
-        [](std::size_t) {
-            PageSolveCall call;
-            call.input.quantities = {21};
-            return ClearanceSearch(std::move(call), QString(), SearchGoal::FirstAlternative);
-        },
-        [&answered](const std::vector<char>&) { answered = true; });
+    startOneProbe(settling, 2);
     EXPECT_TRUE(answered);
     EXPECT_EQ(doubled, std::vector<bool>{false});
     EXPECT_TRUE(MemoRoomDoubled());  // this thread's own searches
